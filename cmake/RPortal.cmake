@@ -1,0 +1,41 @@
+# Shared compile settings for every target of the project.
+add_library(rp_common INTERFACE)
+target_compile_definitions(rp_common INTERFACE
+    QT_NO_CAST_FROM_ASCII
+    QT_NO_CAST_TO_ASCII
+    QT_NO_URL_CAST_FROM_STRING
+    QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+    QT_USE_QSTRINGBUILDER)
+target_compile_options(rp_common INTERFACE -Wall -Wextra -Wno-unused-parameter)
+target_include_directories(rp_common INTERFACE ${CMAKE_SOURCE_DIR})
+
+# rp_add_library(name SOURCES ... LIBS ...)
+function(rp_add_library name)
+    cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} STATIC ${A_SOURCES})
+    target_link_libraries(${name} PUBLIC rp_common ${A_LIBS})
+endfunction()
+
+# rp_add_test(name SOURCES ... LIBS ... [GUI] [SERVERS])
+#   GUI      runs with the offscreen platform plugin
+#   SERVERS  needs the private database and FTP test servers of the run
+function(rp_add_test name)
+    cmake_parse_arguments(A "GUI;SERVERS" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${A_SOURCES})
+    target_link_libraries(${name} PRIVATE rp_common Qt6::Test ${A_LIBS})
+    add_test(NAME ${name} COMMAND ${name})
+    set(env "LC_ALL=uk_UA.UTF-8" "LANG=uk_UA.UTF-8" "QT_QPA_PLATFORM=offscreen")
+    if(A_SERVERS)
+        list(APPEND env "RPORTAL_SERVER_HOST=${RP_TEST_HOST}" "RPORTAL_INTERNAL_HOST=${RP_TEST_HOST}"
+                        "RPORTAL_TEST_STATE=${RP_TEST_STATE}")
+        set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED servers RESOURCE_LOCK servers)
+    endif()
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
+endfunction()
+
+# rp_add_bench(name SOURCES ... LIBS ...)
+function(rp_add_bench name)
+    cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${A_SOURCES})
+    target_link_libraries(${name} PRIVATE rp_common benchmark::benchmark ${A_LIBS})
+endfunction()

@@ -1,0 +1,158 @@
+#include "db/connection.h"
+
+#include "db/dberror.h"
+#include "db/hosts.h"
+
+#include <QCoreApplication>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QVariant>
+
+#include <ibase.h>
+
+namespace rp::db {
+
+namespace {
+const char *const kUser = "region";
+const char *const kPassword = "mbvz4619KaduTTw";
+
+QString errorText(const QSqlError &e)
+{
+    // The driver's text is the server's status vector, joined by " - ".
+    QString t = e.databaseText();
+    if (t.isEmpty())
+        t = e.driverText();
+    return t.isEmpty() ? e.text() : t;
+}
+} // namespace
+
+Connection &Connection::main()
+{
+    static Connection c(QStringLiteral("rportal-main"));
+    return c;
+}
+
+Connection::Connection(const QString &connectionName)
+    : m_name(connectionName)
+{
+}
+
+Connection::~Connection()
+{
+    // The main connection is a static; at exit the driver may be gone already.
+    if (!QCoreApplication::instance())
+        return;
+    if (QSqlDatabase::contains(m_name)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+}
+
+void Connection::open(const QString &host)
+{
+    open(host, QString::fromLatin1(kUser), QString::fromLatin1(kPassword));
+}
+
+void Connection::open(const QString &host, const QString &user, const QString &password)
+{
+    close();
+    QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
+                                                     : QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_name);
+    if (!db.isValid())
+        throw DbError(QStringLiteral("Драйвер бази даних QIBASE недоступний"));
+    db.setDatabaseName(databaseName(host));
+    db.setUserName(user);
+    db.setPassword(password);
+    db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8;ISC_DPB_SQL_DIALECT=3"));
+    if (!db.open())
+        throw DbError(errorText(db.lastError()));
+}
+
+void Connection::close()
+{
+    m_inTransaction = false;
+    if (!QSqlDatabase::contains(m_name))
+        return;
+    QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    if (db.isOpen())
+        db.close();
+}
+
+bool Connection::isOpen() const
+{
+    return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
+}
+
+QSqlDatabase Connection::database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+void Connection::startTransaction()
+{
+    if (m_inTransaction)
+        return;
+    QSqlDatabase db = database();
+    if (!db.isOpen())
+        throw DbError(QStringLiteral("Немає з'єднання з сервером бази даних"));
+    if (!db.transaction())
+        throw DbError(errorText(db.lastError()));
+    m_inTransaction = true;
+}
+
+void Connection::commit()
+{
+    if (!m_inTransaction)
+        return;
+    QSqlDatabase db = database();
+    m_inTransaction = false;
+    if (!db.commit()) {
+        const QString msg = errorText(db.lastError());
+        db.rollback();
+        throw DbError(msg);
+    }
+}
+
+void Connection::rollback()
+{
+    if (!m_inTransaction)
+        return;
+    m_inTransaction = false;
+    QSqlDatabase db = database();
+    if (!db.rollback())
+        throw DbError(errorText(db.lastError()));
+}
+
+void Connection::resetForSearch()
+{
+    if (!m_inTransaction)
+        startTransaction();
+    rollback();
+}
+
+bool Connection::test()
+{
+    if (!isOpen())
+        return false;
+    QSqlDatabase db = database();
+    const QVariant handle = db.driver()->handle();
+    // The driver hands out its isc_db_handle, which is a plain unsigned int.
+    if (db.driverName() != QLatin1String("QIBASE") || handle.typeId() != QMetaType::UInt) {
+        close();
+        return false;
+    }
+    isc_db_handle dbh = *static_cast<const isc_db_handle *>(handle.constData());
+    ISC_STATUS_ARRAY status;
+    const char items[] = {isc_info_ods_version, isc_info_end};
+    char buffer[64];
+    if (isc_database_info(status, &dbh, sizeof(items), items, sizeof(buffer), buffer) || buffer[0] == isc_info_error) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+} // namespace rp::db

@@ -1,0 +1,26 @@
+#include "platform/application.h"
+
+#include "platform/messages.h"
+
+#include <exception>
+
+namespace rp {
+
+Application::Application(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+}
+
+bool Application::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+        reportError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        reportError(QStringLiteral("Невідома помилка"));
+    }
+    return false;
+}
+
+} // namespace rp

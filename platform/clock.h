@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QDateTime>
+
+namespace rp {
+
+// The workstation's clock. Tests shift it to play a workstation whose clock is
+// ahead of or behind the server's.
+class Clock
+{
+public:
+    static QDateTime now();
+    static void setShiftSeconds(qint64 seconds);
+    static qint64 shiftSeconds();
+};
+
+} // namespace rp

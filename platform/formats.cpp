@@ -1,0 +1,194 @@
+#include "platform/formats.h"
+
+#include <QCollator>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace rp {
+
+namespace {
+
+struct State
+{
+    QLocale locale = QLocale::system();
+    QString shortDate;
+    QString longTime;
+    QChar dateSep;
+    QChar timeSep;
+    QChar decimal;
+    QCollator collator;
+
+    State() { apply(); }
+
+    void apply()
+    {
+        shortDate = locale.dateFormat(QLocale::ShortFormat);
+        // A short date with a two-digit year loses the century on documents
+        // and in round trips; widen it.
+        static const QRegularExpression yy(QStringLiteral("(?<!y)yy(?!y)"));
+        shortDate.replace(yy, QStringLiteral("yyyy"));
+        // "C" gives "d MMM yyyy"; keep a numeric date everywhere.
+        if (shortDate.contains(QLatin1String("MMM")))
+            shortDate = QStringLiteral("dd.MM.yyyy");
+        longTime = locale.timeFormat(QLocale::LongFormat);
+        // Long formats may carry a time zone ("t"); a workstation time has none.
+        longTime.remove(QRegularExpression(QStringLiteral("\\s*t+")));
+        if (!longTime.contains(QLatin1Char('s')))
+            longTime = QStringLiteral("HH:mm:ss");
+        dateSep = QLatin1Char('.');
+        for (QChar c : shortDate)
+            if (!c.isLetter()) { dateSep = c; break; }
+        timeSep = QLatin1Char(':');
+        for (QChar c : longTime)
+            if (!c.isLetter()) { timeSep = c; break; }
+        decimal = locale.decimalPoint().isEmpty() ? QLatin1Char('.') : locale.decimalPoint().at(0);
+        collator = QCollator(locale);
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        collator.setNumericMode(false);
+    }
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+} // namespace
+
+const QLocale &Formats::locale() { return state().locale; }
+
+void Formats::setLocale(const QLocale &locale)
+{
+    state().locale = locale;
+    state().apply();
+}
+
+QString Formats::shortDateFormat() { return state().shortDate; }
+QString Formats::longTimeFormat() { return state().longTime; }
+QString Formats::dateTimeFormat() { return state().shortDate + QLatin1Char(' ') + state().longTime; }
+QChar Formats::dateSeparator() { return state().dateSep; }
+QChar Formats::timeSeparator() { return state().timeSep; }
+QChar Formats::decimalSeparator() { return state().decimal; }
+
+QString Formats::dateToText(const QDate &d)
+{
+    return d.toString(state().shortDate);
+}
+
+QString Formats::dateTimeToText(const QDateTime &dt)
+{
+    if (dt.time().msecsSinceStartOfDay() == 0)
+        return dateToText(dt.date());
+    return dt.toString(dateTimeFormat());
+}
+
+QDateTime Formats::textToDateTime(const QString &text)
+{
+    const State &s = state();
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    // Split the date from an optional time at the first blank.
+    const qsizetype blank = t.indexOf(QLatin1Char(' '));
+    const QString datePart = blank < 0 ? t : t.left(blank);
+    const QString timePart = blank < 0 ? QString() : t.mid(blank + 1).trimmed();
+
+    // Order of day, month and year as the short format gives it.
+    QList<QChar> order;
+    for (QChar c : s.shortDate) {
+        const QChar l = c.toLower();
+        if ((l == QLatin1Char('d') || l == QLatin1Char('m') || l == QLatin1Char('y')) && !order.contains(l))
+            order << l;
+    }
+    const QStringList parts = datePart.split(s.dateSep);
+    if (parts.size() < 2 || parts.size() > 3 || order.size() != 3)
+        return {};
+    int d = 0, m = 0, y = QDate::currentDate().year();
+    int idx = 0;
+    for (QChar which : order) {
+        if (which == QLatin1Char('y') && parts.size() == 2)
+            continue; // year left out: the current one
+        if (idx >= parts.size())
+            return {};
+        bool ok = false;
+        const int v = parts[idx].toInt(&ok);
+        if (!ok || parts[idx].isEmpty())
+            return {};
+        if (which == QLatin1Char('d')) d = v;
+        else if (which == QLatin1Char('m')) m = v;
+        else {
+            y = v;
+            if (parts[idx].size() <= 2)
+                y += y < 50 ? 2000 : 1900; // two-digit years: 00..49 -> 20xx
+        }
+        ++idx;
+    }
+    const QDate date(y, m, d);
+    if (!date.isValid())
+        return {};
+    QTime time(0, 0);
+    if (!timePart.isEmpty()) {
+        const QStringList tp = timePart.split(s.timeSep);
+        if (tp.size() < 2 || tp.size() > 3)
+            return {};
+        int hms[3] = {0, 0, 0};
+        for (int i = 0; i < tp.size(); ++i) {
+            bool ok = false;
+            hms[i] = tp[i].toInt(&ok);
+            if (!ok)
+                return {};
+        }
+        time = QTime(hms[0], hms[1], hms[2]);
+        if (!time.isValid())
+            return {};
+    }
+    return QDateTime(date, time);
+}
+
+QString Formats::floatToText(double x)
+{
+    if (std::isnan(x))
+        return QStringLiteral("NAN");
+    if (std::isinf(x))
+        return x > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    if (x == 0)
+        return QStringLiteral("0");
+    const double ax = std::fabs(x);
+    QString out;
+    if (ax >= 1e15 || ax < 1e-5) {
+        // Exponent form: mantissa with up to 15 digits, "E", signed exponent.
+        out = QString::number(x, 'E', 14);
+        const qsizetype e = out.indexOf(QLatin1Char('E'));
+        QString mant = out.left(e);
+        int exp = out.mid(e + 1).toInt();
+        if (mant.contains(QLatin1Char('.'))) {
+            while (mant.endsWith(QLatin1Char('0'))) mant.chop(1);
+            if (mant.endsWith(QLatin1Char('.'))) mant.chop(1);
+        }
+        out = mant + QLatin1Char('E') + (exp < 0 ? QStringLiteral("-") : QString()) + QString::number(std::abs(exp));
+    } else {
+        out = QString::number(x, 'g', 15);
+        if (out.contains(QLatin1Char('e'))) // 'g' may still pick an exponent for small values
+            out = QString::number(x, 'f', 15 - int(std::floor(std::log10(ax))) - 1);
+        if (out.contains(QLatin1Char('.'))) {
+            while (out.endsWith(QLatin1Char('0'))) out.chop(1);
+            if (out.endsWith(QLatin1Char('.'))) out.chop(1);
+        }
+    }
+    out.replace(QLatin1Char('.'), state().decimal);
+    return out;
+}
+
+int Formats::compareText(const QString &a, const QString &b)
+{
+    return state().collator.compare(a, b);
+}
+
+bool Formats::sameText(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace rp

@@ -1,0 +1,142 @@
+#include "platform/messages.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QMetaObject>
+
+#include <exception>
+
+namespace rp {
+
+namespace {
+MessageHandler g_messageHandler;
+FileDialogHandler g_fileHandler;
+std::function<void()> g_terminationHandler;
+std::function<bool()> g_ctrlProbe;
+bool g_terminationRequested = false;
+
+QMessageBox::Icon toQt(MsgIcon icon)
+{
+    switch (icon) {
+    case MsgIcon::Information: return QMessageBox::Information;
+    case MsgIcon::Warning: return QMessageBox::Warning;
+    case MsgIcon::Error: return QMessageBox::Critical;
+    case MsgIcon::Question: return QMessageBox::Question;
+    case MsgIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+} // namespace
+
+MsgResult showMessage(const QString &text, const QString &caption, MsgIcon icon, MsgButtons buttons, QWidget *parent)
+{
+    const MessageRequest request{text, caption, icon, buttons};
+    if (g_messageHandler)
+        return g_messageHandler(request);
+
+    QMessageBox box(toQt(icon), caption, text, QMessageBox::NoButton, parent ? parent : QApplication::activeWindow());
+    switch (buttons) {
+    case MsgButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+    case MsgButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case MsgButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case MsgButtons::YesNoCancel: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
+    }
+    if (auto *b = box.button(QMessageBox::Yes)) b->setText(QStringLiteral("Так"));
+    if (auto *b = box.button(QMessageBox::No)) b->setText(QStringLiteral("Ні"));
+    if (auto *b = box.button(QMessageBox::Cancel)) b->setText(QStringLiteral("Скасувати"));
+    switch (box.exec()) {
+    case QMessageBox::Yes: return MsgResult::Yes;
+    case QMessageBox::No: return MsgResult::No;
+    case QMessageBox::Cancel: return MsgResult::Cancel;
+    default: return buttons == MsgButtons::Ok || buttons == MsgButtons::OkCancel ? MsgResult::Ok : MsgResult::Cancel;
+    }
+}
+
+void setMessageHandler(MessageHandler handler)
+{
+    g_messageHandler = std::move(handler);
+}
+
+static QString fileDialog(FileDialogKind kind, QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
+{
+    if (g_fileHandler)
+        return g_fileHandler(FileDialogRequest{kind, caption, dir, filter});
+    return kind == FileDialogKind::Open ? QFileDialog::getOpenFileName(parent, caption, dir, filter)
+                                        : QFileDialog::getSaveFileName(parent, caption, dir, filter);
+}
+
+QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
+{
+    return fileDialog(FileDialogKind::Open, parent, caption, dir, filter);
+}
+
+QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
+{
+    return fileDialog(FileDialogKind::Save, parent, caption, dir, filter);
+}
+
+void setFileDialogHandler(FileDialogHandler handler)
+{
+    g_fileHandler = std::move(handler);
+}
+
+void reportError(const QString &text, QWidget *parent)
+{
+    showMessage(text, QGuiApplication::applicationDisplayName(), MsgIcon::Error, MsgButtons::Ok, parent);
+}
+
+bool guarded(const std::function<void()> &action, QWidget *parent)
+{
+    try {
+        action();
+        return true;
+    } catch (const std::exception &e) {
+        reportError(QString::fromUtf8(e.what()), parent);
+    } catch (...) {
+        reportError(QStringLiteral("Невідома помилка"), parent);
+    }
+    return false;
+}
+
+void requestTermination()
+{
+    g_terminationRequested = true;
+    if (g_terminationHandler) {
+        g_terminationHandler();
+        return;
+    }
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+bool terminationRequested()
+{
+    return g_terminationRequested;
+}
+
+void setTerminationHandler(std::function<void()> handler)
+{
+    g_terminationHandler = std::move(handler);
+}
+
+void resetTerminationRequest()
+{
+    g_terminationRequested = false;
+}
+
+bool ctrlHeld()
+{
+    if (g_ctrlProbe)
+        return g_ctrlProbe();
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
+}
+
+void setCtrlHeldOverride(std::function<bool()> probe)
+{
+    g_ctrlProbe = std::move(probe);
+}
+
+} // namespace rp

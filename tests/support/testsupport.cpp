@@ -1,0 +1,108 @@
+#include "tests/support/testsupport.h"
+
+#include "db/connection.h"
+#include "db/query.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace rp::test {
+
+MessageRecorder::MessageRecorder()
+{
+    setMessageHandler([this](const MessageRequest &r) {
+        m_messages.append(r);
+        if (!m_answers.isEmpty())
+            return m_answers.takeFirst();
+        return r.buttons == MsgButtons::YesNo || r.buttons == MsgButtons::YesNoCancel ? MsgResult::Yes : MsgResult::Ok;
+    });
+}
+
+MessageRecorder::~MessageRecorder()
+{
+    setMessageHandler({});
+}
+
+QStringList MessageRecorder::texts() const
+{
+    QStringList out;
+    for (const auto &m : m_messages)
+        out << m.text;
+    return out;
+}
+
+TerminationRecorder::TerminationRecorder()
+{
+    resetTerminationRequest();
+    setTerminationHandler([] {});
+}
+
+TerminationRecorder::~TerminationRecorder()
+{
+    setTerminationHandler({});
+    resetTerminationRequest();
+}
+
+QString serverHost()
+{
+    const QString h = qEnvironmentVariable("RPORTAL_SERVER_HOST");
+    return h.isEmpty() ? QStringLiteral("127.0.0.2") : h;
+}
+
+QString stateDir()
+{
+    return qEnvironmentVariable("RPORTAL_TEST_STATE");
+}
+
+static db::Connection &admin()
+{
+    static db::Connection c(QStringLiteral("rportal-test-admin"));
+    if (!c.isOpen()) {
+        QFile f(stateDir() + QStringLiteral("/firebird/sysdba.password"));
+        if (!f.open(QIODevice::ReadOnly))
+            qFatal("The test server's SYSDBA password is missing (RPORTAL_TEST_STATE)");
+        c.open(serverHost(), QStringLiteral("SYSDBA"), QString::fromLatin1(f.readAll().trimmed()));
+    }
+    return c;
+}
+
+static db::Query run(const QString &sql, const QVariantMap &binds)
+{
+    db::Query q(admin(), sql);
+    for (auto it = binds.begin(); it != binds.end(); ++it)
+        q.bind(it.key(), it.value());
+    q.exec();
+    return q;
+}
+
+void adminExec(const QString &sql, const QVariantMap &binds)
+{
+    run(sql, binds);
+    admin().commit();
+}
+
+QVariant adminValue(const QString &sql, const QVariantMap &binds)
+{
+    db::Query q = run(sql, binds);
+    QVariant v = q.next() ? q.value(0) : QVariant();
+    q.close();
+    admin().commit();
+    return v;
+}
+
+QList<QVariantList> adminRows(const QString &sql, const QVariantMap &binds)
+{
+    db::Query q = run(sql, binds);
+    QList<QVariantList> rows;
+    while (q.next()) {
+        QVariantList r;
+        for (int i = 0; i < q.columnCount(); ++i)
+            r << q.value(i);
+        rows << r;
+    }
+    q.close();
+    admin().commit();
+    return rows;
+}
+
+} // namespace rp::test
