@@ -1,0 +1,229 @@
+#include "platform/ftp.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+namespace rp {
+
+namespace {
+
+struct CurlGlobal
+{
+    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+    ~CurlGlobal() { curl_global_cleanup(); }
+};
+
+size_t discard(char *, size_t size, size_t n, void *)
+{
+    return size * n;
+}
+
+size_t appendTo(char *data, size_t size, size_t n, void *target)
+{
+    static_cast<QByteArray *>(target)->append(data, qsizetype(size * n));
+    return size * n;
+}
+
+size_t writeFile(char *data, size_t size, size_t n, void *target)
+{
+    auto *f = static_cast<QFile *>(target);
+    return f->write(data, qint64(size * n)) == qint64(size * n) ? size * n : 0;
+}
+
+struct ProgressState
+{
+    const FtpClient::Progress *callback;
+    qint64 total;
+};
+
+int onProgress(void *p, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t)
+{
+    auto *s = static_cast<ProgressState *>(p);
+    if (!s->callback || !*s->callback)
+        return 0;
+    const qint64 total = s->total >= 0 ? s->total : (dltotal > 0 ? qint64(dltotal) : -1);
+    return (*s->callback)(qint64(dlnow), total) ? 0 : 1;
+}
+
+} // namespace
+
+FtpClient::FtpClient(FtpSettings settings)
+    : m_settings(std::move(settings))
+{
+    static CurlGlobal global;
+}
+
+FtpClient::~FtpClient()
+{
+    disconnect();
+}
+
+void FtpClient::setSettings(const FtpSettings &settings)
+{
+    disconnect();
+    m_settings = settings;
+}
+
+QString FtpClient::urlFor(const QString &name) const
+{
+    QString path = name;
+    if (!path.isEmpty())
+        path = QString::fromLatin1(QUrl::toPercentEncoding(name, "/"));
+    return QStringLiteral("ftp://%1:%2/%3").arg(m_settings.host).arg(m_settings.port).arg(path);
+}
+
+void FtpClient::reset()
+{
+    CURL *c = static_cast<CURL *>(m_curl);
+    curl_easy_reset(c);
+    const QByteArray user = m_settings.user.toUtf8();
+    const QByteArray pass = m_settings.password.toUtf8();
+    curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
+    curl_easy_setopt(c, CURLOPT_PASSWORD, pass.constData());
+    // Passive mode with the classic PASV command; no active fallback.
+    curl_easy_setopt(c, CURLOPT_FTP_USE_EPSV, 0L);
+    if (!m_settings.passive)
+        curl_easy_setopt(c, CURLOPT_FTPPORT, "-");
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 15L);
+    // A server that stops sending must not hang the program.
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 30L);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, discard);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, discard);
+}
+
+bool FtpClient::perform(const char *what)
+{
+    const CURLcode rc = curl_easy_perform(static_cast<CURL *>(m_curl));
+    if (rc == CURLE_OK) {
+        m_lastError.clear();
+        return true;
+    }
+    m_lastError = QStringLiteral("%1: %2").arg(QString::fromLatin1(what), QString::fromUtf8(curl_easy_strerror(rc)));
+    return false;
+}
+
+bool FtpClient::connect()
+{
+    disconnect();
+    m_curl = curl_easy_init();
+    if (!m_curl) {
+        m_lastError = QStringLiteral("FTP недоступний");
+        return false;
+    }
+    reset();
+    CURL *c = static_cast<CURL *>(m_curl);
+    // Logging in and asking for the home folder keeps the control connection
+    // open in the handle for the following requests.
+    const QByteArray url = urlFor({}).toUtf8();
+    curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+    m_connected = perform("login");
+    return m_connected;
+}
+
+void FtpClient::disconnect()
+{
+    if (m_curl)
+        curl_easy_cleanup(static_cast<CURL *>(m_curl)); // sends QUIT on a live connection
+    m_curl = nullptr;
+    m_connected = false;
+}
+
+qint64 FtpClient::size(const QString &name)
+{
+    if (!m_connected && !connect())
+        return -1;
+    reset();
+    CURL *c = static_cast<CURL *>(m_curl);
+    const QByteArray url = urlFor(name).toUtf8();
+    curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+    // Sizes are only given in binary mode.
+    curl_easy_setopt(c, CURLOPT_TRANSFERTEXT, 0L);
+    if (!perform("SIZE"))
+        return -1;
+    curl_off_t len = -1;
+    curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &len);
+    return len >= 0 ? qint64(len) : -1;
+}
+
+QStringList FtpClient::list(const QString &mask)
+{
+    if (!m_connected && !connect())
+        return {};
+    reset();
+    CURL *c = static_cast<CURL *>(m_curl);
+    QByteArray body;
+    const QByteArray url = urlFor({}).toUtf8();
+    const QByteArray request = QByteArray("NLST ") + mask.toUtf8();
+    curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    curl_easy_setopt(c, CURLOPT_DIRLISTONLY, 1L);
+    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.constData());
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, appendTo);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
+    long response = 0;
+    if (!perform("NLST")) {
+        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response);
+        // A globbing server answers 550/450 when nothing matches.
+        if (response == 550 || response == 450)
+            m_lastError.clear();
+        return {};
+    }
+    const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(mask, QRegularExpression::UnanchoredWildcardConversion),
+                                QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression anchored(QRegularExpression::anchoredPattern(re.pattern()), re.patternOptions());
+    QStringList names;
+    for (const QByteArray &line : body.split('\n')) {
+        QString name = QString::fromUtf8(line).trimmed();
+        name = name.section(QLatin1Char('/'), -1);
+        if (!name.isEmpty() && (mask.isEmpty() || anchored.match(name).hasMatch()))
+            names << name;
+    }
+    return names;
+}
+
+bool FtpClient::download(const QString &name, const QString &localPath, const Progress &progress)
+{
+    if (!m_connected && !connect())
+        return false;
+    QFileInfo target(localPath);
+    QDir().mkpath(target.absolutePath());
+    const QString partPath = localPath + QStringLiteral(".part");
+    QFile part(partPath);
+    if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        m_lastError = QStringLiteral("Не вдалося створити файл %1").arg(partPath);
+        return false;
+    }
+    reset();
+    CURL *c = static_cast<CURL *>(m_curl);
+    const QByteArray url = urlFor(name).toUtf8();
+    ProgressState state{&progress, -1};
+    curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeFile);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &part);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &state);
+    const bool ok = perform("RETR");
+    part.close();
+    if (!ok) {
+        QFile::remove(partPath);
+        return false;
+    }
+    QFile::remove(localPath);
+    if (!QFile::rename(partPath, localPath)) {
+        QFile::remove(partPath);
+        m_lastError = QStringLiteral("Не вдалося записати файл %1").arg(localPath);
+        return false;
+    }
+    return true;
+}
+
+} // namespace rp

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace rp {
+
+struct FtpSettings
+{
+    QString host;
+    int port = 21;
+    QString user;
+    QString password;
+    bool passive = true;
+};
+
+// A small FTP client (passive mode) on libcurl: log in, file size, name list
+// with a mask, download with progress. One control connection is kept from
+// connect() to disconnect(). Calls block; progress notifications are where
+// the caller lets its window repaint.
+class FtpClient
+{
+public:
+    explicit FtpClient(FtpSettings settings = {});
+    ~FtpClient();
+    FtpClient(const FtpClient &) = delete;
+    FtpClient &operator=(const FtpClient &) = delete;
+
+    void setSettings(const FtpSettings &settings);
+    const FtpSettings &settings() const { return m_settings; }
+
+    // Connects and logs in. False (and lastError()) when the server cannot be
+    // reached or refuses the login.
+    bool connect();
+    bool isConnected() const { return m_connected; }
+    void disconnect();
+
+    // The size the server reports (command SIZE), or -1 when it reports none
+    // (no such file, no size support).
+    qint64 size(const QString &name);
+
+    // The names of the folder that match the mask ("1001*"). The mask is sent
+    // with NLST and applied here too, since servers differ in globbing; no
+    // match is an empty list, not an error.
+    QStringList list(const QString &mask);
+
+    // Receives the file into a temporary file beside localPath and puts it in
+    // place only when the transfer completed, so a broken transfer never
+    // leaves a half file under the real name. progress(received, total) is
+    // called as data arrives (total -1 when unknown); returning false aborts.
+    using Progress = std::function<bool(qint64 received, qint64 total)>;
+    bool download(const QString &name, const QString &localPath, const Progress &progress = {});
+
+    QString lastError() const { return m_lastError; }
+
+private:
+    bool perform(const char *what);
+    QString urlFor(const QString &name) const;
+    void reset();
+
+    FtpSettings m_settings;
+    void *m_curl = nullptr;
+    bool m_connected = false;
+    QString m_lastError;
+};
+
+} // namespace rp
+
+Q_DECLARE_METATYPE(rp::FtpSettings)
