@@ -1,13 +1,15 @@
+#include "app/mainform.h"
 #include "platform/application.h"
-
-#include <QMainWindow>
 
 int main(int argc, char **argv)
 {
     rp::Application app(argc, argv);
+    app.setApplicationName(QStringLiteral("Ривен Портал"));
     app.setApplicationDisplayName(QStringLiteral("Ривен Портал"));
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Ривен Портал - 3.8"));
-    w.showMaximized();
+
+    TMainForm mainForm;
+    // The cost-approval and repair-data windows are created here too, hidden,
+    // once they exist.
+    mainForm.showMaximized();
     return app.exec();
 }

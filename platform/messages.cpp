@@ -5,7 +5,10 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QDeadlineTimer>
 #include <QMetaObject>
+#include <QProcess>
+#include <QTimer>
 
 #include <exception>
 
@@ -17,6 +20,8 @@ FileDialogHandler g_fileHandler;
 std::function<void()> g_terminationHandler;
 std::function<bool()> g_ctrlProbe;
 bool g_terminationRequested = false;
+double g_pauseScale = 1.0;
+std::function<bool(const QString &)> g_starter;
 
 QMessageBox::Icon toQt(MsgIcon icon)
 {
@@ -109,7 +114,8 @@ void requestTermination()
         return;
     }
     if (QCoreApplication *app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+        // exit() rather than quit(): windows get no say, as with a lost connection.
+        QMetaObject::invokeMethod(app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 bool terminationRequested()
@@ -137,6 +143,41 @@ bool ctrlHeld()
 void setCtrlHeldOverride(std::function<bool()> probe)
 {
     g_ctrlProbe = std::move(probe);
+}
+
+} // namespace rp
+
+namespace rp {
+
+void pause(int milliseconds)
+{
+    const int ms = int(milliseconds * g_pauseScale);
+    QCoreApplication::processEvents();
+    if (ms <= 0)
+        return;
+    QDeadlineTimer deadline(ms);
+    QTimer wake; // makes the wait below return at the deadline at the latest
+    wake.setSingleShot(true);
+    wake.start(ms);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+void setPauseScale(double scale)
+{
+    g_pauseScale = scale;
+}
+
+bool startProgram(const QString &path)
+{
+    if (g_starter)
+        return g_starter(path);
+    return QProcess::startDetached(path, {});
+}
+
+void setProgramStarter(std::function<bool(const QString &)> starter)
+{
+    g_starter = std::move(starter);
 }
 
 } // namespace rp

@@ -60,6 +60,16 @@ bool terminationRequested();
 void setTerminationHandler(std::function<void()> handler);
 void resetTerminationRequest(); // tests
 
+// Lets the windows repaint and take clicks for the given time while the
+// caller's action goes on afterwards. Unlike a nested event loop it is not
+// cut short by a termination request. Tests scale all pauses (0 = none).
+void pause(int milliseconds);
+void setPauseScale(double scale);
+
+// Starts another program in a normal window; false when it cannot be started.
+bool startProgram(const QString &path);
+void setProgramStarter(std::function<bool(const QString &path)> starter);
+
 // The keyboard's Ctrl key at this moment; tests fix it.
 bool ctrlHeld();
 void setCtrlHeldOverride(std::function<bool()> probe);
