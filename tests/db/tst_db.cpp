@@ -15,19 +15,20 @@ class TstDb : public QObject
     Q_OBJECT
 
 private:
-    static qint64 insertClient(Connection &c, const QString &name)
+    // The login history is a table the client user may insert into.
+    static qint64 insertLogin(Connection &c, const QString &name)
     {
-        Query ins(c, QStringLiteral("insert into client (id, name) values (0, :name) returning id"));
+        Query ins(c, QStringLiteral("insert into mhistory (id, login) values (0, :name) returning id"));
         ins.bind(QStringLiteral("name"), name).exec();
         ins.next();
         return ins.integer(QStringLiteral("ID"));
     }
 
-    static QVariant clientName(Connection &c, qint64 id)
+    static QVariant loginOf(Connection &c, qint64 id)
     {
-        Query q(c, QStringLiteral("select name from client where id = :id"));
+        Query q(c, QStringLiteral("select login from mhistory where id = :id"));
         q.bind(QStringLiteral("id"), id).exec();
-        return q.next() ? q.value(QStringLiteral("NAME")) : QVariant();
+        return q.next() ? q.value(QStringLiteral("LOGIN")) : QVariant();
     }
 
 private slots:
@@ -82,7 +83,7 @@ private slots:
     {
         Connection &main = Connection::main();
         // The main connection has a snapshot open before the other one writes.
-        Query count(QStringLiteral("select count(*) from client where name = :n"));
+        Query count(QStringLiteral("select count(*) from mhistory where login = :n"));
         const QString name = QStringLiteral("Видимість після скидання");
         count.bind(QStringLiteral("n"), name).exec();
         count.next();
@@ -90,7 +91,7 @@ private slots:
 
         Connection other(QStringLiteral("writer"));
         other.open(test::serverHost());
-        insertClient(other, name);
+        insertLogin(other, name);
         other.commit();
 
         count.exec();
@@ -108,18 +109,18 @@ private slots:
     void rollbackDiscards()
     {
         Connection &main = Connection::main();
-        const qint64 id = insertClient(main, QStringLiteral("Відкочений запис"));
+        const qint64 id = insertLogin(main, QStringLiteral("Відкочений запис"));
         QVERIFY(main.inTransaction());
-        QCOMPARE(clientName(main, id).toString(), QStringLiteral("Відкочений запис"));
+        QCOMPARE(loginOf(main, id).toString(), QStringLiteral("Відкочений запис"));
         main.rollback();
-        QVERIFY(!clientName(main, id).isValid());
+        QVERIFY(!loginOf(main, id).isValid());
         main.rollback();
     }
 
     void failingStatementCarriesServerMessage()
     {
         try {
-            Query(QStringLiteral("select nope from client")).exec();
+            Query(QStringLiteral("select nope from mhistory")).exec();
             QFAIL("the statement should fail");
         } catch (const DbError &e) {
             QVERIFY2(e.message().contains(QStringLiteral("NOPE")), qPrintable(e.message()));
@@ -132,7 +133,7 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::newRow("apostrophe") << QStringLiteral("Дем'янчук");
-        QTest::newRow("quote") << QStringLiteral("O'Brien \"Ltd\" '); delete from client; --");
+        QTest::newRow("quote") << QStringLiteral("O'Brien \"Ltd\" '); delete from mhistory; --");
         QTest::newRow("percent and underscore") << QStringLiteral("100% знижка_на_все");
         QTest::newRow("Ukrainian letters") << QStringLiteral("Ґудзь Євгенія Їжакова, і ще ґ є ї ’ №");
     }
@@ -140,32 +141,32 @@ private slots:
     {
         QFETCH(QString, name);
         Connection &main = Connection::main();
-        const int before = test::adminValue(QStringLiteral("select count(*) from client")).toInt();
-        const qint64 id = insertClient(main, name);
+        const int before = test::adminValue(QStringLiteral("select count(*) from mhistory")).toInt();
+        const qint64 id = insertLogin(main, name);
         main.commit();
-        QCOMPARE(clientName(main, id).toString(), name);
+        QCOMPARE(loginOf(main, id).toString(), name);
         // LIKE treats % and _ as data only when the program escapes them; equality always does.
-        Query q(QStringLiteral("select count(*) from client where name = :n"));
+        Query q(QStringLiteral("select count(*) from mhistory where login = :n"));
         q.bind(QStringLiteral("n"), name).exec();
         q.next();
         QCOMPARE(q.integer(QStringLiteral("COUNT")), 1);
         main.rollback();
-        QCOMPARE(test::adminValue(QStringLiteral("select count(*) from client")).toInt(), before + 1);
+        QCOMPARE(test::adminValue(QStringLiteral("select count(*) from mhistory")).toInt(), before + 1);
     }
 
     void characterOutsideTheCodePageIsRefused()
     {
         Connection &main = Connection::main();
-        const int before = test::adminValue(QStringLiteral("select count(*) from client")).toInt();
+        const int before = test::adminValue(QStringLiteral("select count(*) from mhistory")).toInt();
         try {
-            insertClient(main, QStringLiteral("Смайлик 😀 і ієрогліф 中"));
+            insertLogin(main, QStringLiteral("Смайлик 😀 і ієрогліф 中"));
             main.commit();
             QFAIL("a character WIN1251 cannot hold must be refused");
         } catch (const DbError &e) {
             QVERIFY2(e.message().contains(QStringLiteral("transliterat"), Qt::CaseInsensitive), qPrintable(e.message()));
         }
         main.rollback();
-        QCOMPARE(test::adminValue(QStringLiteral("select count(*) from client")).toInt(), before);
+        QCOMPARE(test::adminValue(QStringLiteral("select count(*) from mhistory")).toInt(), before);
     }
 
     void serverValues()
