@@ -40,15 +40,8 @@ Connection::Connection(const QString &connectionName)
 Connection::~Connection()
 {
     // The main connection is a static; at exit the driver may be gone already.
-    if (!QCoreApplication::instance())
-        return;
-    if (QSqlDatabase::contains(m_name)) {
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_name, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(m_name);
-    }
+    if (QCoreApplication::instance())
+        close();
 }
 
 void Connection::open(const QString &host)
@@ -59,26 +52,35 @@ void Connection::open(const QString &host)
 void Connection::open(const QString &host, const QString &user, const QString &password)
 {
     close();
-    QSqlDatabase db = QSqlDatabase::contains(m_name) ? QSqlDatabase::database(m_name, false)
-                                                     : QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_name);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_name);
     if (!db.isValid())
         throw DbError(QStringLiteral("Драйвер бази даних QIBASE недоступний"));
     db.setDatabaseName(databaseName(host));
     db.setUserName(user);
     db.setPassword(password);
     db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8;ISC_DPB_SQL_DIALECT=3"));
-    if (!db.open())
-        throw DbError(errorText(db.lastError()));
+    if (!db.open()) {
+        const QString message = errorText(db.lastError());
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+        throw DbError(message);
+    }
 }
 
 void Connection::close()
 {
-    m_inTransaction = false;
     if (!QSqlDatabase::contains(m_name))
         return;
-    QSqlDatabase db = QSqlDatabase::database(m_name, false);
-    if (db.isOpen())
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        // The driver keeps its transaction handle across close() and would
+        // refuse to start the next one; a fresh driver per connection avoids it.
+        if (m_inTransaction && db.isOpen())
+            db.rollback();
         db.close();
+    }
+    m_inTransaction = false;
+    QSqlDatabase::removeDatabase(m_name);
 }
 
 bool Connection::isOpen() const

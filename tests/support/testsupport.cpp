@@ -45,8 +45,12 @@ TerminationRecorder::~TerminationRecorder()
 
 QString serverHost()
 {
-    const QString h = qEnvironmentVariable("RPORTAL_SERVER_HOST");
-    return h.isEmpty() ? QStringLiteral("127.0.0.2") : h;
+    // Taken once: tests change the variable to play an unreachable server.
+    static const QString host = [] {
+        const QString h = qEnvironmentVariable("RPORTAL_SERVER_HOST");
+        return h.isEmpty() ? QStringLiteral("127.0.0.2") : h;
+    }();
+    return host;
 }
 
 QString stateDir()

@@ -37,7 +37,8 @@ public:
     bool requested() const { return terminationRequested(); }
 };
 
-// The test run's server (RPORTAL_SERVER_HOST), reached as its owner for
+// The test run's server (RPORTAL_SERVER_HOST as it was when first asked),
+// reached as its owner for
 // preparing and checking data behind the program's back.
 QString serverHost();
 void adminExec(const QString &sql, const QVariantMap &binds = {});

@@ -1,0 +1,242 @@
+#include "app/loginform.h"
+#include "app/mainform.h"
+#include "app/usercontext.h"
+#include "db/connection.h"
+#include "platform/messages.h"
+#include "tests/support/testsupport.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace rp;
+
+namespace {
+const QString kDenied = QStringLiteral("Доступ заборонено!");
+
+// Answers the modal login window once it is up.
+void whenLoginShows(const std::function<void(TLoginForm *)> &action)
+{
+    auto *t = new QTimer;
+    t->setInterval(20);
+    QObject::connect(t, &QTimer::timeout, [t, action] {
+        if (auto *login = qobject_cast<TLoginForm *>(QApplication::activeModalWidget())) {
+            t->stop();
+            t->deleteLater();
+            action(login);
+        }
+    });
+    t->start();
+}
+
+QStringList captions(const test::MessageRecorder &m)
+{
+    QStringList out;
+    for (const auto &r : m.messages())
+        out << r.caption;
+    return out;
+}
+} // namespace
+
+class TstMainForm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        setPauseScale(0);
+    }
+
+    void cleanup()
+    {
+        db::Connection::main().close();
+        userContext() = UserContext();
+    }
+
+    void loginOpensTheMainWindow()
+    {
+        test::MessageRecorder messages;
+        test::TerminationRecorder termination;
+        TMainForm form;
+        QCOMPARE(form.windowTitle(), QStringLiteral("Ривен Портал - 3.8"));
+        QCOMPARE(userContext().PROGRAM_VERSION, QStringLiteral("3.8"));
+        whenLoginShows([](TLoginForm *login) {
+            login->Edit1->setText(QStringLiteral("demo"));
+            login->Edit2->setText(QStringLiteral("demo123"));
+            QTest::mouseClick(login->SpeedButton3, Qt::LeftButton);
+        });
+        form.resize(1280, 800);
+        form.show();
+        QTRY_VERIFY(form.watchdog()->isActive());
+        QVERIFY(!termination.requested());
+        QVERIFY(!form.loginForm()->isVisible());
+        QCOMPARE(form.statusPanel(0)->text(), QStringLiteral(" БАЗА : ") + userContext().DB_NAME);
+        QCOMPARE(form.statusPanel(1)->text(), QStringLiteral(" Точка : ") + userContext().NAME);
+        QCOMPARE(form.statusPanel(2)->text(), QStringLiteral(" Користувач :  ") + userContext().FIO);
+        QTRY_VERIFY_WITH_TIMEOUT(form.statusPanel(3)->text().size() > QStringLiteral("Дата : ").size(), 3000);
+        QVERIFY(form.grab().save(QStringLiteral("mainform.png")));
+    }
+
+    void closingTheLoginEndsTheProgram()
+    {
+        test::TerminationRecorder termination;
+        TMainForm form;
+        whenLoginShows([](TLoginForm *login) { QTest::mouseClick(login->SpeedButton1, Qt::LeftButton); });
+        form.show();
+        QTRY_VERIFY(termination.requested());
+        QVERIFY(!form.watchdog()->isActive());
+    }
+
+    void accessRules_data()
+    {
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<bool>("statistics");
+        QTest::addColumn<bool>("parts");
+        QTest::newRow("1") << QStringLiteral("1") << false << false;
+        QTest::newRow("2") << QStringLiteral("2") << true << false;
+        QTest::newRow("3") << QStringLiteral("3") << false << true;
+    }
+    void accessRules()
+    {
+        QFETCH(QString, level);
+        QFETCH(bool, statistics);
+        QFETCH(bool, parts);
+        test::MessageRecorder messages;
+        TMainForm form;
+        userContext().ACCESS_LEVEL = level;
+
+        form.findChild<QAction *>(QStringLiteral("mi_statystyka"))->trigger();
+        QCOMPARE(captions(messages).contains(kDenied), !statistics);
+        if (!statistics)
+            QCOMPARE(messages.messages().first().text,
+                     QStringLiteral("Ваш рівень доступу недозволяє перегляд статистики по виконаній роботі.\n"
+                                    "Якщо Ви вважаєте це помилкою, зверніться до адміністратора."));
+        messages.clear();
+        form.findChild<QAction *>(QStringLiteral("mi_zapchastyny"))->trigger();
+        QCOMPARE(captions(messages).contains(kDenied), !parts);
+        if (!parts)
+            QCOMPARE(messages.messages().first().text,
+                     QStringLiteral("Ваш рівень доступу недозволяє замовлення запчастин.\n"
+                                    "Якщо Ви вважаєте це помилкою, зверніться до адміністратора."));
+    }
+
+    void levelThatIsNotANumber()
+    {
+        test::MessageRecorder messages;
+        TMainForm form;
+        userContext().ACCESS_LEVEL = QString();
+        form.findChild<QAction *>(QStringLiteral("mi_statystyka"))->trigger();
+        QCOMPARE(messages.messages().size(), 1);
+        QCOMPARE(messages.messages().first().icon, MsgIcon::Error);
+        QVERIFY(!captions(messages).contains(kDenied));
+    }
+
+    void replaceRule()
+    {
+        TMainForm form; // not shown: showing it starts the login
+        QPointer<QMdiSubWindow> last;
+        auto open = [&] {
+            auto *w = new QWidget;
+            w->setObjectName(QStringLiteral("ReestrForm"));
+            form.ReplaceRule(last, QStringLiteral("ReestrForm"));
+            return form.AddChild(last, w, Qt::WindowMaximized);
+        };
+        QPointer<QMdiSubWindow> first = open();
+        QPointer<QMdiSubWindow> second = open();
+        QVERIFY(first.isNull());
+        QCOMPARE(form.mdiArea()->subWindowList().size(), 1);
+        QVERIFY(second->isMaximized());
+
+        // Closed by the user, then opened again: nothing to destroy.
+        second->close();
+        QTRY_VERIFY(second.isNull());
+        QPointer<QMdiSubWindow> third = open();
+        QVERIFY(!third.isNull());
+        QCOMPARE(form.mdiArea()->subWindowList().size(), 1);
+
+        // Another command's window of the same name does not count as this one's.
+        QPointer<QMdiSubWindow> other;
+        auto *w = new QWidget;
+        w->setObjectName(QStringLiteral("ReestrForm"));
+        form.ReplaceRule(other, QStringLiteral("ReestrForm"));
+        form.AddChild(other, w, Qt::WindowNoState);
+        QCOMPARE(form.mdiArea()->subWindowList().size(), 2);
+    }
+
+    void updateCheck_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<bool>("newer");
+        QTest::newRow("current") << QString() << false;
+        QTest::newRow("newer") << QStringLiteral("3.9") << true;
+    }
+    void updateCheck()
+    {
+        QFETCH(QString, version);
+        QFETCH(bool, newer);
+        test::MessageRecorder messages;
+        test::TerminationRecorder termination;
+        TMainForm form;
+        userContext().FIO = QStringLiteral("Іван Петренко");
+        db::Connection::main().open(test::serverHost());
+        if (!version.isEmpty())
+            test::adminExec(QStringLiteral("insert into m_program (id, version, reliz) values (9101, :v, 'Версія 3.9 від 01.12.2026')"),
+                            {{QStringLiteral("v"), version}});
+        form.findChild<QAction *>(QStringLiteral("mi_update"))->trigger();
+        test::adminExec(QStringLiteral("delete from m_program where id = 9101"));
+        QCOMPARE(messages.messages().size(), 1);
+        const MessageRequest &m = messages.messages().first();
+        QCOMPARE(m.caption, QStringLiteral("Увага !"));
+        QCOMPARE(m.icon, MsgIcon::Information);
+        QCOMPARE(termination.requested(), newer);
+        const QStringList lines = m.text.split(QLatin1Char('\n'));
+        if (!newer) {
+            QCOMPARE(lines, (QStringList{QStringLiteral("Шановиний(а)  Іван Петренко !"),
+                                         QStringLiteral("У Вас актуальна на сьогоднішній день версія"),
+                                         QStringLiteral("Поточна версія: 3.8")}));
+            return;
+        }
+        QCOMPARE(lines.size(), 7);
+        QVERIFY(lines[0].startsWith(QStringLiteral("На ")));
+        QCOMPARE(lines[1], QStringLiteral("Доступна версія Версія 3.9 від 01.12.2026"));
+        QCOMPARE(lines[2], QStringLiteral("Завантажте нову версію з "));
+        QCOMPARE(lines[4], QStringLiteral("Розділ \"Файловий архів\""));
+        QCOMPARE(lines[6], QStringLiteral("Програма буде автоматично закрита!"));
+    }
+
+    // Last: it stops the test server and starts it again.
+    void watchdogNoticesAStoppedServer()
+    {
+        test::MessageRecorder messages;
+        test::TerminationRecorder termination;
+        TMainForm form;
+        db::Connection::main().open(test::serverHost());
+        form.StartWork();
+        QTest::qWait(1500);
+        QVERIFY(messages.messages().isEmpty());
+
+        const QString launcher = QStringLiteral(RP_SOURCE_DIR "/server/fbserver.sh");
+        const QStringList where{QStringLiteral("--state"), test::stateDir(), QStringLiteral("--host"), test::serverHost()};
+        QCOMPARE(QProcess::execute(launcher, QStringList{QStringLiteral("stop")} + where), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(termination.requested(), 5000);
+        QTest::qWait(1500);
+        QCOMPARE(QProcess::execute(launcher, QStringList{QStringLiteral("start")} + where), 0);
+
+        QCOMPARE(messages.messages().size(), 1); // reported once
+        QCOMPARE(messages.messages().first().text, QStringLiteral("З'єднання перервано,програма буде закрита! Запустіть ще раз"));
+        QCOMPARE(messages.messages().first().caption, QStringLiteral("Виникла помилка"));
+        QVERIFY(!form.watchdog()->isActive());
+        QVERIFY(!db::Connection::main().isOpen());
+    }
+};
+
+QTEST_MAIN(TstMainForm)
+#include "tst_mainform.moc"
