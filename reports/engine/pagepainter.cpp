@@ -51,10 +51,15 @@ QRectF toUnits(const QRectF &mm)
     return {mm.x() * U, mm.y() * U, mm.width() * U, mm.height() * U};
 }
 
-void drawFrame(QPainter &p, const PreparedItem &it)
+void drawFill(QPainter &p, const PreparedItem &it)
 {
     if (it.fill.isValid())
         p.fillRect(toUnits(it.rect), it.fill);
+}
+
+// Frames go on top of the content, so a picture or a barcode never hides them.
+void drawFrame(QPainter &p, const PreparedItem &it)
+{
     if (!it.frame.any())
         return;
     QPen pen(Qt::black);
@@ -173,35 +178,33 @@ void PagePainter::paintPage(QPainter &painter, const PreparedPage &page)
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     for (const PreparedItem &it : page.items) {
-        switch (it.kind) {
-        case ObjectKind::Text:
-            drawFrame(painter, it);
-            drawText(painter, it);
-            break;
-        case ObjectKind::RichText:
-            drawFrame(painter, it);
-            drawRichText(painter, it);
-            break;
-        case ObjectKind::Barcode:
-            drawFrame(painter, it);
-            if (it.barcode)
-                drawBarcode(painter, toUnits(it.rect), *it.barcode);
-            break;
-        case ObjectKind::Picture:
-            drawFrame(painter, it);
-            drawPicture(painter, it);
-            break;
-        case ObjectKind::Rect:
-            drawFrame(painter, it);
-            break;
-        case ObjectKind::Line: {
+        if (it.kind == ObjectKind::Line) {
             QPen pen(it.color);
             pen.setWidthF(std::max(1.0, it.lineWidth * U));
             painter.setPen(pen);
             painter.drawLine(QPointF(it.rect.left() * U, it.rect.top() * U), QPointF(it.rect.right() * U, it.rect.bottom() * U));
+            continue;
+        }
+        drawFill(painter, it);
+        switch (it.kind) {
+        case ObjectKind::Text:
+            drawText(painter, it);
+            break;
+        case ObjectKind::RichText:
+            drawRichText(painter, it);
+            break;
+        case ObjectKind::Barcode:
+            if (it.barcode)
+                drawBarcode(painter, toUnits(it.rect), *it.barcode);
+            break;
+        case ObjectKind::Picture:
+            drawPicture(painter, it);
+            break;
+        case ObjectKind::Rect:
+        case ObjectKind::Line:
             break;
         }
-        }
+        drawFrame(painter, it);
     }
     painter.restore();
 }
