@@ -62,13 +62,18 @@ inline QString pdfText(const QString &pdf)
     return run(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-layout"), pdf, QStringLiteral("-")});
 }
 
-// Rasterises one page of a PDF and returns what zbarimg decodes on it,
-// one "TYPE:data" per line (empty when it finds nothing).
-inline QString decodeBarcodes(const QString &pdf, const QString &pngBase, int page = 1, int dpi = 200)
+// Rasterises one page of a PDF (or the part of it within crop, in pixels
+// at dpi) and returns what zbarimg decodes on it, one "TYPE:data" per line
+// (empty when it finds nothing). zbar reports equal symbols of one image
+// once, so two copies of a code are read from two crops.
+inline QString decodeBarcodes(const QString &pdf, const QString &pngBase, int page = 1, int dpi = 200, const QRect &crop = {})
 {
-    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QString::number(page),
-                                     QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile"),
-                                     QStringLiteral("-png"), pdf, pngBase});
+    QStringList args{QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QString::number(page),
+                     QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile"), QStringLiteral("-png")};
+    if (!crop.isNull())
+        args << QStringLiteral("-x") << QString::number(crop.x()) << QStringLiteral("-y") << QString::number(crop.y())
+             << QStringLiteral("-W") << QString::number(crop.width()) << QStringLiteral("-H") << QString::number(crop.height());
+    run(QStringLiteral("pdftoppm"), args << pdf << pngBase);
     return run(QStringLiteral("zbarimg"), {QStringLiteral("-q"), pngBase + QStringLiteral(".png")}).trimmed();
 }
 
