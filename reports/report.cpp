@@ -37,6 +37,8 @@ void Report::LoadFromFile(const QString &fileName)
     m_fileName = fileName;
     m_prepared = {};
     // A missing file is told in the words the windows have always used.
+    // A failed load leaves no template behind, so nothing stale can print.
+    m_engine.setTemplate({});
     if (!QFileInfo(fileName).isFile())
         throw ReportError(u"Cannot open file "_s + fileName);
     report::ErrorDetails error;
