@@ -96,6 +96,16 @@ private slots:
         QVERIFY(!ok);
         QCOMPARE(messages.texts(), QStringList{u"Cannot open file "_s + m_dir.path() + u"/Source/zvit.frf"_s});
         QCOMPARE(preview.shown, 0);
+
+        // A template loaded before does not print in place of the missing one.
+        writeFile(m_dir.path() + u"/Source/dovidka.frf"_s,
+                  "<report><page><band type=\"reportTitle\" height=\"5\"><text x=\"0\" y=\"0\" w=\"50\" h=\"5\">old</text></band></page></report>");
+        report.LoadFromFile(resolveProgramPath(u"\\Source\\dovidka.frf"_s));
+        QVERIFY_THROWS_EXCEPTION(ReportError, report.LoadFromFile(resolveProgramPath(u"\\Source\\zvit.frf"_s)));
+        messages.clear();
+        QVERIFY(!report.ShowReport());
+        QCOMPARE(preview.shown, 0);
+        QCOMPARE(messages.texts(), QStringList{u"Шаблон звіту не завантажено"_s});
     }
 
     void pathIgnoresLetterCase()
