@@ -36,6 +36,18 @@ QByteArray tableTemplate(double bodyHeight)
              "</page></report>";
 }
 
+// The table template over n records, prepared.
+PreparedReport preparedTable(int records)
+{
+    ReportEngine e;
+    e.setTemplate(parse(tableTemplate(60)));
+    CountingDataset ds(records);
+    e.addDataset(u"Rows"_s, &ds);
+    PreparedReport r;
+    e.prepare(&r, nullptr);
+    return r;
+}
+
 } // namespace
 
 class TstReportEngine : public QObject
@@ -201,12 +213,8 @@ private slots:
 
     void preparedReportRoundTrip()
     {
-        ReportEngine e;
-        e.setTemplate(parse(tableTemplate(60)));
-        CountingDataset ds(5);
-        e.addDataset(u"Rows"_s, &ds);
-        PreparedReport r;
-        QVERIFY(e.prepare(&r, nullptr));
+        PreparedReport r = preparedTable(5);
+        QCOMPARE(r.pages.size(), 2);
         r.pages[0].items.append(PreparedItem{ObjectKind::Barcode, QRectF(1, 2, 40, 15), u"104578"_s});
         r.pages[0].items.last().barcodeType = u"Code128B"_s;
         QTemporaryDir dir;
@@ -243,12 +251,8 @@ private slots:
 
     void searchFindsHitsInPageOrder()
     {
-        ReportEngine e;
-        e.setTemplate(parse(tableTemplate(60)));
-        CountingDataset ds(5);
-        e.addDataset(u"Rows"_s, &ds);
-        PreparedReport r;
-        QVERIFY(e.prepare(&r, nullptr));
+        PreparedReport r = preparedTable(5);
+        QCOMPARE(r.pages.size(), 2);
         const auto hits = r.find(u"ROW"_s);
         QCOMPARE(hits.size(), 5);
         QCOMPARE(hits[0].page, 0);
@@ -261,12 +265,8 @@ private slots:
     // a print to a PDF printer must give the very pixels of the export.
     void printAndPdfRenderAlike()
     {
-        ReportEngine e;
-        e.setTemplate(parse(tableTemplate(60)));
-        CountingDataset ds(5);
-        e.addDataset(u"Rows"_s, &ds);
-        PreparedReport r;
-        QVERIFY(e.prepare(&r, nullptr));
+        PreparedReport r = preparedTable(5);
+        QCOMPARE(r.pages.size(), 2);
         QTemporaryDir dir;
         QString error;
         QVERIFY(PagePainter::exportPdf(r, dir.filePath(u"a.pdf"_s), &error));
