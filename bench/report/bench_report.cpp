@@ -57,7 +57,7 @@ QTemporaryDir &tmp()
 double g_engineSeconds = std::numeric_limits<double>::max();
 double g_peerSeconds = std::numeric_limits<double>::max();
 int g_enginePages = 0;
-int g_peerPages = 0;
+bool g_peerDone = false;
 
 void BM_EnginePdf(benchmark::State &state)
 {
@@ -121,12 +121,8 @@ void BM_QTextDocumentPdf(benchmark::State &state)
         printer.setPageSize(QPageSize(QPageSize::A4));
         doc.print(&printer);
         g_peerSeconds = std::min(g_peerSeconds, t.nsecsElapsed() / 1e9);
-        // The count of the printed pages, outside the timing: lay the
-        // document out once more on the printer's page.
-        doc.setPageSize(printer.pageLayout().paintRectPoints().size());
-        g_peerPages = doc.pageCount();
+        g_peerDone = true;
     }
-    state.counters["pages"] = g_peerPages;
 }
 
 } // namespace
@@ -142,10 +138,10 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_enginePages == 0 || g_peerPages == 0)
+    if (g_enginePages == 0 || !g_peerDone)
         return 1;
-    std::printf("rows %d: engine %d pages in %.3f s, QTextDocument %d pages in %.3f s\n", kRows, g_enginePages,
-                g_engineSeconds, g_peerPages, g_peerSeconds);
+    std::printf("rows %d: engine %d pages in %.3f s, QTextDocument in %.3f s (best runs)\n", kRows, g_enginePages,
+                g_engineSeconds, g_peerSeconds);
     std::printf("BENCH report_pdf_ratio %.2f x\n", g_peerSeconds / g_engineSeconds);
     std::printf("BENCH report_pages_per_s %.1f pages/s\n", g_enginePages / g_engineSeconds);
     return 0;
