@@ -1,0 +1,112 @@
+#include "reports/report.h"
+
+#include "platform/formats.h"
+#include "platform/messages.h"
+#include "platform/paths.h"
+#include "reports/engine/previewwindow.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+
+using namespace Qt::StringLiterals;
+
+namespace rp {
+
+Report::Report(QWidget *window)
+    : m_window(window)
+{
+    m_engine.setValueCallback([this](const QString &name, QVariant &value) {
+        if (OnGetValue)
+            OnGetValue(this, name, value);
+    });
+    m_engine.setPictureHook([this](report::ReportObject &object) {
+        if (OnPicture)
+            OnPicture(this, object);
+    });
+}
+
+Report::~Report() = default;
+
+void Report::AddDataset(ReportDataset *dataset)
+{
+    m_engine.addDataset(dataset->Name(), dataset);
+}
+
+void Report::LoadFromFile(const QString &fileName)
+{
+    m_fileName = fileName;
+    m_prepared = {};
+    // A missing file is told in the words the windows have always used.
+    // A failed load leaves no template behind, so nothing stale can print.
+    m_engine.setTemplate({});
+    if (!QFileInfo(fileName).isFile())
+        throw ReportError(u"Cannot open file "_s + fileName);
+    report::ErrorDetails error;
+    if (!m_engine.loadTemplate(fileName, &error))
+        throw ReportError(error.text());
+}
+
+bool Report::PrepareReport(QString *error)
+{
+    m_engine.setLocale(Formats::locale());
+    m_engine.setDateFormat(Formats::shortDateFormat());
+    m_engine.setTimeFormat(Formats::longTimeFormat());
+    report::ErrorDetails details;
+    if (!m_engine.prepare(&m_prepared, &details)) {
+        if (error)
+            *error = details.text();
+        return false;
+    }
+    return true;
+}
+
+bool Report::ShowReport()
+{
+    QString error;
+    if (!PrepareReport(&error)) {
+        showMessage(error, u"Помилка"_s, MsgIcon::Error, MsgButtons::Ok, m_window);
+        return false;
+    }
+    report::PreviewWindow preview(m_window);
+    report::PreviewWindow::Services services;
+    services.message = [&preview](const QString &text, bool isError) {
+        showMessage(text, isError ? u"Помилка"_s : u"Увага"_s, isError ? MsgIcon::Error : MsgIcon::Information,
+                    MsgButtons::Ok, &preview);
+    };
+    services.saveFileName = [&preview](const QString &caption, const QString &filter) {
+        return getSaveFileName(&preview, caption, {}, filter);
+    };
+    services.openFileName = [&preview](const QString &caption, const QString &filter) {
+        return getOpenFileName(&preview, caption, {}, filter);
+    };
+    preview.setServices(services);
+    preview.setReport(m_prepared);
+    report::PreviewWindow::showPreview(preview);
+    return true;
+}
+
+bool runTemplate(Report &report, const QString &relativeName)
+{
+    report.LoadFromFile(resolveProgramPath(relativeName));
+    return report.ShowReport();
+}
+
+std::function<void(Report *, report::ReportObject &)>
+pictureFileHook(std::function<QString()> path, std::function<void(const QString &)> onError)
+{
+    return [path = std::move(path), onError = std::move(onError)](Report *, report::ReportObject &object) {
+        if (object.text.trimmed() != u"V")
+            return;
+        const QString file = path();
+        QImageReader reader(file, "jpeg");
+        QImage image = reader.read();
+        if (image.isNull()) {
+            if (onError)
+                onError(u"Файл %1 не є зображенням JPEG: %2"_s.arg(file, reader.errorString()));
+            return;
+        }
+        object.picture = image;
+    };
+}
+
+} // namespace rp

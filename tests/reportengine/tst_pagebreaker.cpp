@@ -1,0 +1,76 @@
+#include "reports/engine/pagebreaker.h"
+
+#include <QTest>
+
+using rp::report::PageBreaker;
+
+// One placed band: page, y, and whether it opened the page.
+using Slots = QList<QList<double>>;
+
+class TstPageBreaker : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void place_data()
+    {
+        QTest::addColumn<double>("body");
+        QTest::addColumn<double>("header");
+        QTest::addColumn<double>("footer");
+        QTest::addColumn<double>("repeated");
+        QTest::addColumn<QList<double>>("heights");
+        QTest::addColumn<Slots>("expected");
+
+        QTest::newRow("all on one page") << 100.0 << 0.0 << 0.0 << 0.0 << QList<double>{30, 30, 30}
+                                         << Slots{{0, 0, 0}, {0, 30, 0}, {0, 60, 0}};
+        // 0.1 + 0.2 style sums must not push an exactly fitting band away.
+        QTest::newRow("exact fit stays") << 0.3 << 0.0 << 0.0 << 0.0 << QList<double>{0.1, 0.2}
+                                         << Slots{{0, 0, 0}, {0, 0.1, 0}};
+        QTest::newRow("overflow opens page 2") << 100.0 << 0.0 << 0.0 << 0.0 << QList<double>{40, 40, 40}
+                                               << Slots{{0, 0, 0}, {0, 40, 0}, {1, 0, 1}};
+        QTest::newRow("header and footer take room") << 100.0 << 10.0 << 10.0 << 0.0 << QList<double>{40, 40, 40}
+                                                     << Slots{{0, 10, 0}, {0, 50, 0}, {1, 10, 1}};
+        QTest::newRow("repeated header below page header") << 100.0 << 10.0 << 0.0 << 8.0 << QList<double>{45, 45, 45}
+                                                           << Slots{{0, 10, 0}, {0, 55, 0}, {1, 18, 1}};
+        QTest::newRow("band taller than a page gets one") << 100.0 << 0.0 << 0.0 << 0.0 << QList<double>{20, 150, 20}
+                                                          << Slots{{0, 0, 0}, {1, 0, 1}, {2, 0, 1}};
+        QTest::newRow("tall first band stays on page 1") << 100.0 << 0.0 << 0.0 << 0.0 << QList<double>{150, 10}
+                                                         << Slots{{0, 0, 0}, {1, 0, 1}};
+        QTest::newRow("zero-height bands never turn pages") << 10.0 << 0.0 << 0.0 << 0.0 << QList<double>{10, 0, 0}
+                                                            << Slots{{0, 0, 0}, {0, 10, 0}, {0, 10, 0}};
+    }
+
+    void place()
+    {
+        QFETCH(double, body);
+        QFETCH(double, header);
+        QFETCH(double, footer);
+        QFETCH(double, repeated);
+        QFETCH(QList<double>, heights);
+        QFETCH(Slots, expected);
+
+        PageBreaker b({body, header, footer});
+        b.setRepeatedHeader(repeated);
+        Slots got;
+        for (double h : heights) {
+            const auto s = b.place(h);
+            got.append({double(s.page), s.y, s.newPage ? 1.0 : 0.0});
+        }
+        QCOMPARE(got.size(), expected.size());
+        for (qsizetype i = 0; i < got.size(); ++i) {
+            QCOMPARE(got[i][0], expected[i][0]);
+            QVERIFY2(qAbs(got[i][1] - expected[i][1]) < 1e-9, qPrintable(QString::number(got[i][1])));
+            QCOMPARE(got[i][2], expected[i][2]);
+        }
+    }
+
+    void footerSitsAboveBottomMargin()
+    {
+        PageBreaker b({277, 12, 6});
+        QCOMPARE(b.footerY(), 271.0);
+        QCOMPARE(b.room(), 277.0 - 12 - 6);
+    }
+};
+
+QTEST_APPLESS_MAIN(TstPageBreaker)
+#include "tst_pagebreaker.moc"
