@@ -60,6 +60,9 @@ make_root() {
     cat >"$root/firebird.conf" <<CONF
 RemoteServicePort = $port
 RemoteBindAddress = $host
+# Without this the server authenticates against the system's security
+# database, which another private instance may hold open.
+SecurityDatabase = $root/data/security3.fdb
 ServerMode = Super
 WireCrypt = Enabled
 CONF
@@ -67,15 +70,19 @@ CONF
     if [ ! -f "$root/data/security3.fdb" ]; then
         cp /var/lib/firebird/3.0/system/security3.fdb "$root/data/security3.fdb"
         chmod 600 "$root/data/security3.fdb"
+    fi
+    if [ ! -s "$root/sysdba.password" ]; then
         head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n' >"$root/sysdba.password"
         chmod 600 "$root/sysdba.password"
-        # Embedded access needs no password, so the users are set before the server starts.
-        isql-fb -q -user SYSDBA security.db >/dev/null <<SQL
+    fi
+    # Embedded access needs no password, so the users are set while the server
+    # is down. firebird.conf names our own security database, so the users go
+    # there and never into the system's.
+    isql-fb -q -user SYSDBA "$root/data/security3.fdb" >/dev/null <<SQL
 create or alter user SYSDBA password '$(cat "$root/sysdba.password")';
 create or alter user REGION password '$region_password';
 commit;
 SQL
-    fi
 }
 
 create_database() {
