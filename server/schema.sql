@@ -500,6 +500,18 @@ begin
     if (n > gen_id(rahunok_nakl_gen, 0)) then n = gen_id(rahunok_nakl_gen, n - gen_id(rahunok_nakl_gen, 0));
 end^
 
+-- Recomputes the selectivity of every index. The optimizer plans by it, and
+-- an index made on an empty table knows nothing of the rows loaded since:
+-- the list view, for one, would then read all list lines. Data scripts and
+-- the data generator run it after loading; only the owner runs it.
+create procedure refresh_statistics
+as
+declare idx varchar(63);
+begin
+    for select trim(rdb$index_name) from rdb$indices where coalesce(rdb$system_flag, 0) = 0 into :idx do
+        execute statement 'set statistics index "' || idx || '"';
+end^
+
 set term ; ^
 
 -- The client's user. It reads the dictionaries and accounts, writes intakes,

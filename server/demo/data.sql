@@ -5022,3 +5022,5 @@ insert into rahunok_detal (id, tovar_name, od_vym, kilkist, cina, n_nakl, relcod
 insert into rahunok_detal (id, tovar_name, od_vym, kilkist, cina, n_nakl, relcod, tovar_cod, ime, comment, create_data, creator_name, last_update, last_user_name, data) values (29, 'Nokia 1100', 'шт.', 1, 150, 1000, 54, 0, null, null, (current_date - 70) + time '17:30:00', 'SERVICE', null, null, (current_date - 70) + time '17:30:00');
 
 execute procedure sync_generators;
+commit;
+execute procedure refresh_statistics;

@@ -743,6 +743,8 @@ for k, line in enumerate(lists, 1):
 
 out.append("")
 out.append("execute procedure sync_generators;")
+out.append("commit;")
+out.append("execute procedure refresh_statistics;")
 
 here = os.path.dirname(os.path.abspath(__file__))
 with open(os.path.join(here, "data.sql"), "w", encoding="utf-8", newline="\n") as f:
