@@ -524,9 +524,11 @@ private:
         for (int k = 0; k < lists.size(); ++k) {
             const List &l = lists[k];
             const qint64 id = firstId + k;
+            // A shipment list goes out before the repair, when no amount is known yet.
+            const auto price = [&](const Operation &op) { return l.type == 1 ? 0.0 : op.sumav; };
             double total = 0;
             for (int i : l.ops)
-                total += ops[i].sumav;
+                total += price(ops[i]);
             const bool byPoint = l.user >= 0;
             const User *user = byPoint ? &m_users[l.user] : nullptr;
             const qint64 dbCod = user ? user->dbCod : 1;
@@ -538,7 +540,7 @@ private:
                       l.paidOn.isValid() ? QVariant(l.paidOn) : QVariant()});
             for (int i : l.ops) {
                 const Operation &op = ops[i];
-                line.run({lineId++, m_models[op.model].name, op.sumav, op.number, id, l.made,
+                line.run({lineId++, m_models[op.model].name, price(op), op.number, id, l.made,
                           byPoint ? QStringLiteral("region") : QStringLiteral("SERVICE"), l.made});
             }
         }
