@@ -190,17 +190,18 @@ create table tovar_detal (
 -- R belong to the repair, in V to the issue.
 --
 -- Row budget: the comments take 8000 (COMMENT4, the additional fields with
--- the growing history of sum changes), 4000 (COMMENT, COMMENTR, which grow by
--- repeat-history and approval lines) and 2000 each (the other five), about
--- 26 KB with everything else, well inside the 64 KB limit. Firebird 3 sorts
--- whole rows at their declared width, and the register sorts SELECT *, so the
--- comments are not made wider than real notes need.
+-- the growing history of sum changes), 4000 (COMMENT and COMMENTR, which grow
+-- by repeat-history and approval lines) and 2000 each (the other five); the
+-- whole row is declared at about 27.5 KB, well inside the 64 KB limit and
+-- with room for columns of the service centre. Firebird 3 sorts whole rows at
+-- their declared width and the register sorts SELECT *, so the comments are
+-- not made wider than real notes need.
 create table operate (
     id              integer not null primary key,
     data            timestamp,
     data2           timestamp,
     opercode        integer,
-    n_nakl          integer,
+    n_nakl          integer,        -- a number, so that "order by n_nakl" counts 999 before 1000
     n_nakl2         varchar(20),
     tovar_cod       integer default 0,
     ime             varchar(30),
