@@ -60,11 +60,14 @@ create index client_type_idx on client (client_type);
 
 -- User accounts. NAME is the upper-case login; the login compares NAME and
 -- PASS exactly. Logins are not unique on purpose: the client copes with
--- duplicates, and the service centre manages the accounts.
+-- duplicates, and the service centre manages the accounts. Login and
+-- password are as wide as the history's columns: what is typed into the login
+-- window is compared and recorded, and a bound value longer than its column
+-- is refused by the server instead of simply not matching.
 create table region_user (
     id           integer not null primary key,
-    name         varchar(100),
-    pass         varchar(100),
+    name         varchar(255),
+    pass         varchar(255),
     access_level integer default 1,
     is_active    integer default 1,
     comment      varchar(500),
@@ -81,8 +84,8 @@ create index region_user_client_idx on region_user (client_cod);
 -- (1 success, 0 failure), account id (0 for a failure).
 create table mhistory (
     id       integer not null primary key,
-    login    varchar(100),
-    pass     varchar(100),
+    login    varchar(255),
+    pass     varchar(255),
     data_in  timestamp,
     ip       varchar(255),
     is_ok    integer default 0,
