@@ -60,11 +60,14 @@ create index client_type_idx on client (client_type);
 
 -- User accounts. NAME is the upper-case login; the login compares NAME and
 -- PASS exactly. Logins are not unique on purpose: the client copes with
--- duplicates, and the service centre manages the accounts.
+-- duplicates, and the service centre manages the accounts. Login and
+-- password are as wide as the history's columns: what is typed into the login
+-- window is compared and recorded, and a bound value longer than its column
+-- is refused by the server instead of simply not matching.
 create table region_user (
     id           integer not null primary key,
-    name         varchar(100),
-    pass         varchar(100),
+    name         varchar(255),
+    pass         varchar(255),
     access_level integer default 1,
     is_active    integer default 1,
     comment      varchar(500),
@@ -81,8 +84,8 @@ create index region_user_client_idx on region_user (client_cod);
 -- (1 success, 0 failure), account id (0 for a failure).
 create table mhistory (
     id       integer not null primary key,
-    login    varchar(100),
-    pass     varchar(100),
+    login    varchar(255),
+    pass     varchar(255),
     data_in  timestamp,
     ip       varchar(255),
     is_ok    integer default 0,
@@ -190,17 +193,18 @@ create table tovar_detal (
 -- R belong to the repair, in V to the issue.
 --
 -- Row budget: the comments take 8000 (COMMENT4, the additional fields with
--- the growing history of sum changes), 4000 (COMMENT, COMMENTR, which grow by
--- repeat-history and approval lines) and 2000 each (the other five), about
--- 26 KB with everything else, well inside the 64 KB limit. Firebird 3 sorts
--- whole rows at their declared width, and the register sorts SELECT *, so the
--- comments are not made wider than real notes need.
+-- the growing history of sum changes), 4000 (COMMENT and COMMENTR, which grow
+-- by repeat-history and approval lines) and 2000 each (the other five); the
+-- whole row is declared at about 27.5 KB, well inside the 64 KB limit and
+-- with room for columns of the service centre. Firebird 3 sorts whole rows at
+-- their declared width and the register sorts SELECT *, so the comments are
+-- not made wider than real notes need.
 create table operate (
     id              integer not null primary key,
     data            timestamp,
     data2           timestamp,
     opercode        integer,
-    n_nakl          integer,
+    n_nakl          integer,        -- a number, so that "order by n_nakl" counts 999 before 1000
     n_nakl2         varchar(20),
     tovar_cod       integer default 0,
     ime             varchar(30),
@@ -498,6 +502,18 @@ begin
     if (n > gen_id(priyom_gen, 0)) then n = gen_id(priyom_gen, n - gen_id(priyom_gen, 0));
     select coalesce(max(n_nakl), 0) from operate where opercode = 6 into n;
     if (n > gen_id(rahunok_nakl_gen, 0)) then n = gen_id(rahunok_nakl_gen, n - gen_id(rahunok_nakl_gen, 0));
+end^
+
+-- Recomputes the selectivity of every index. The optimizer plans by it, and
+-- an index made on an empty table knows nothing of the rows loaded since:
+-- the list view, for one, would then read all list lines. Data scripts and
+-- the data generator run it after loading; only the owner runs it.
+create procedure refresh_statistics
+as
+declare idx varchar(63);
+begin
+    for select trim(rdb$index_name) from rdb$indices where coalesce(rdb$system_flag, 0) = 0 into :idx do
+        execute statement 'set statistics index "' || idx || '"';
 end^
 
 set term ; ^

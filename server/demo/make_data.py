@@ -585,107 +585,107 @@ op_by_n = {}
 
 # Days before today of each intake: the demo point's open work lies inside
 # the register's default period of 30 days.
-DAYS = {1000: 75, 1001: 28, 1002: 27, 1003: 26, 1004: 25, 1005: 24, 1006: 24, 1007: 23, 1008: 22, 1009: 22,
+DAYS = {1001: 28, 1002: 27, 1003: 26, 1004: 25, 1005: 24, 1006: 24, 1007: 23, 1008: 22, 1009: 22,
         1010: 21, 1011: 19, 1012: 19, 1013: 18, 1014: 17, 1015: 17, 1016: 16, 1017: 15, 1018: 15, 1019: 14,
         1020: 13, 1021: 13, 1022: 12, 1023: 11, 1024: 11, 1025: 10, 1026: 9, 1027: 9, 1028: 8, 1029: 8, 1030: 7,
         1031: 7, 1032: 6, 1033: 5, 1034: 5, 1035: 4, 1036: 3, 1037: 3, 1038: 2, 1039: 1, 1040: 1, 1041: 0,
         1042: 0, 1043: 0}
 
 
-def op(n, days_ago, *args, **kw):
+def op(n, *args, **kw):
     op_by_n[n] = operation(n, DAYS[n], *args, **kw)
 
 
 # The oldest orders have come back and are at the issue stage; their scanned
 # repair documents are on the documents server (1001_1.jpg ...).
-op(1001, 58, 1, 1, "Samsung GT-I9300 Galaxy S III", state=2, execr=1, execv=1, paid=1, handed=True, sumav=1450,
+# The IMEIs of 1001, 1002, 1004 and 1010 are printed on their scanned documents.
+op(1001, 1, 1, "Samsung GT-I9300 Galaxy S III", imei="354267136553697", state=2, execr=1, execv=1, paid=1, handed=True, sumav=1450,
    suma=1450, pr=REASON["Заміна дисплейного модуля"], engineer=E[0], customer=0, complaint="Розбитий дисплей",
    stan="Розбите скло дисплея, подряпини на корпусі", commentr="Пошкоджено дисплейний модуль.",
    comment2r="Замінено дисплейний модуль GH97-13630A.", samsung=("Після падіння", "Розбитий дисплей"), back=13)
-op(1002, 55, 1, 1, "Nokia 6300", state=2, execr=1, execv=1, gar=2, handed=True, pr=REASON["Заміна акумулятора"],
+op(1002, 1, 1, "Nokia 6300", imei="353716162786036", state=2, execr=1, execv=1, gar=2, handed=True, pr=REASON["Заміна акумулятора"],
    engineer=E[1], customer=1, complaint="Швидко розряджається", stan="Без зовнішніх пошкоджень", back=12,
    commentr="Акумулятор втратив ємність.", comment2r="Замінено акумулятор BL-4C за гарантією.")
-op(1004, 52, 1, 1, "Apple iPhone 4S", state=2, execr=1, execv=1, sumav=420, suma=420,
+op(1004, 1, 1, "Apple iPhone 4S", imei="011880231134539", state=2, execr=1, execv=1, sumav=420, suma=420,
    pr=REASON["Заміна роз'єму живлення"], engineer=E[2], customer=2, complaint="Не заряджається",
    commentr="Окислення роз'єму живлення.", comment2r="Замінено роз'єм живлення, чистка плати.", back=10)
-op(1005, 50, 1, 3, "LG KP500 Cookie", state=2, execr=1, execv=1, gar=3, pr=REASON["Прошивка програмного забезпечення"],
+op(1005, 1, 3, "LG KP500 Cookie", state=2, execr=1, execv=1, gar=3, pr=REASON["Прошивка програмного забезпечення"],
    engineer=E[3], customer=3, complaint="Зависає", stan="Новий, у плівці", back=12,
    commentr="Збій програмного забезпечення.", comment2r="Оновлено програмне забезпечення.")
-op(1007, 47, 1, 1, "SonyEricsson K750i", state=2, execr=1, execv=1, paid=1, handed=True, sumav=300, suma=350,
+op(1006, 1, 3, "Nokia 1100", state=2, execr=1, execv=1, paid=1, handed=True, sumav=150, suma=150,
+   pr=REASON["Заміна мікрофона"], engineer=E[5], customer=4, complaint="Співрозмовник не чує",
+   commentr="Несправний мікрофон.", comment2r="Замінено мікрофон.", back=13)
+op(1007, 1, 1, "SonyEricsson K750i", state=2, execr=1, execv=1, paid=1, handed=True, sumav=300, suma=350,
    pr=REASON["Заміна динаміка"], engineer=E[0], customer=4, complaint="Не чути співрозмовника",
    changed_sum="Демченко Ольга Іванівна: постійний клієнт, знижка 50 грн",
    commentr="Несправний динамік дзвінка.", comment2r="Замінено динамік дзвінка.", back=12)
-op(1008, 45, 1, 1, "Motorola RAZR V3", state=2, execr=1, execv=0, sumav=250, suma=250,
+op(1008, 1, 1, "Motorola RAZR V3", state=2, execr=1, execv=0, sumav=250, suma=250,
    pr=REASON["Заміна клавіатури"], engineer=E[4], customer=5, complaint="Не працює клавіатура",
    commentr="Зношена плівка клавіатури.", comment2r="Замінено клавіатурний модуль.", back=10)
-op(1010, 43, 1, 1, "Samsung SGH-E250", state=2, execr=1, execv=1, gar=2, out_gar=1, sumav=900, suma=900,
+op(1010, 1, 1, "Samsung SGH-E250", imei="353672031483752", state=2, execr=1, execv=1, gar=2, out_gar=1, sumav=900, suma=900,
    pr2=REASON["Сліди попадання вологи"], pr=REASON["Чистка після попадання вологи"], engineer=E[1], customer=6,
    complaint="Потрапила волога", stan="Сліди окислення під акумулятором", back=10,
    commentr="Виявлено сліди попадання вологи, знято з гарантії.", comment2r="Чистка плати після попадання вологи.",
    samsung=("Після попадання вологи", "Не вмикається"))
 # In repair: every repair status.
-op(1011, 40, 1, 1, "Nokia N95", state=1, execr=4, engineer=E[2], customer=7, complaint="Не працює камера",
+op(1011, 1, 1, "Nokia N95", state=1, execr=4, engineer=E[2], customer=7, complaint="Не працює камера",
    commentr="Несправний модуль камери, замовлено деталь.")
-op(1013, 38, 1, 1, "HTC Desire", state=1, execr=5, engineer=E[3], customer=8, complaint="Не працює сенсор",
+op(1013, 1, 1, "HTC Desire", state=1, execr=5, engineer=E[3], customer=8, complaint="Не працює сенсор",
    commentr="Несправне сенсорне скло.")
-op(1014, 35, 1, 1, "Samsung GT-S5230 Star", state=1, execr=2, engineer=E[0], customer=9,
+op(1014, 1, 1, "Samsung GT-S5230 Star", state=1, execr=2, engineer=E[0], customer=9,
    complaint="Розбитий дисплей", commentr="Потрібна заміна дисплейного модуля.",
    extra=(("worksize", WORKSIZE[0][0]), ("worksize_cina", WORKSIZE[0][1])),
    samsung=("Після падіння", "Розбитий дисплей"))
-op(1016, 33, 1, 3, "Lenovo A319", state=1, execr=2, engineer=E[4], customer=10, complaint="Не заряджається",
+op(1016, 1, 3, "Lenovo A319", state=1, execr=2, engineer=E[4], customer=10, complaint="Не заряджається",
    commentr="Потрібна заміна роз'єму живлення.",
    extra=(("worksize", WORKSIZE[1][0]), ("worksize_cina", WORKSIZE[1][1])))
-op(1017, 31, 1, 1, "Apple iPhone 5", state=1, execr=3, engineer=E[5], customer=11, complaint="Потрапила волога",
+op(1017, 1, 1, "Apple iPhone 5", state=1, execr=3, engineer=E[5], customer=11, complaint="Потрапила волога",
    commentr=lines("Потрібне відновлення плати.",
                   Raw("'Демченко Ольга Іванівна: ПОГОДЖЕНО 1080 грн. /' || " + date_text(-13).sql + " || ' 11:40:12/'")),
    extra=(("worksize", WORKSIZE[2][0]), ("worksize_cina", WORKSIZE[2][1])))
-op(1019, 29, 1, 1, "Nokia 5800 XpressMusic", state=1, execr=1, gar=2, pr=REASON["Заміна акумулятора"],
+op(1019, 1, 1, "Nokia 5800 XpressMusic", state=1, execr=1, gar=2, pr=REASON["Заміна акумулятора"],
    engineer=E[1], customer=0, complaint="Швидко розряджається", commentr="Акумулятор втратив ємність.",
    comment2r="Замінено акумулятор.")
-op(1020, 27, 1, 1, "Xiaomi Redmi Note 4X", state=1, execr=0, engineer=E[2], customer=1,
+op(1020, 1, 1, "Xiaomi Redmi Note 4X", state=1, execr=0, engineer=E[2], customer=1,
    complaint="Самовільно перезавантажується")
-op(1022, 25, 1, 1, "Samsung GT-I9100 Galaxy S II", state=1, execr=5, gar=1, engineer=E[3], customer=2,
+op(1022, 1, 1, "Samsung GT-I9100 Galaxy S II", state=1, execr=5, gar=1, engineer=E[3], customer=2,
    complaint="Не бачить SIM-картку", commentr="Несправний тримач SIM-картки.",
    samsung=("Постійно", "Не бачить SIM-картку"))
-op(1023, 24, 1, 3, "Motorola Moto G XT1032", state=1, execr=4, gar=3, engineer=E[4], customer=3,
+op(1023, 1, 3, "Motorola Moto G XT1032", state=1, execr=4, gar=3, engineer=E[4], customer=3,
    complaint="Немає мережі", commentr="Несправний антенний модуль, очікуємо деталь.")
-op(1025, 22, 1, 1, "Samsung SM-A500H Galaxy A5", state=1, execr=2, engineer=E[5], customer=4,
+op(1025, 1, 1, "Samsung SM-A500H Galaxy A5", state=1, execr=2, engineer=E[5], customer=4,
    complaint="Не працює динамік дзвінка", commentr="Потрібна заміна акумулятора та динаміка.",
    extra=(("worksize", WORKSIZE[3][0]), ("worksize_cina", WORKSIZE[3][1])),
    samsung=("Періодично", "Не чути співрозмовника"))
 # A repeat repair of 1001's device, still at intake: its notes carry the history.
-op(1026, 20, 1, 1, "Samsung GT-I9300 Galaxy S III", state=0, customer=0, complaint="Не працює сенсор",
+op(1026, 1, 1, "Samsung GT-I9300 Galaxy S III", state=0, customer=0, complaint="Не працює сенсор",
    imei=operations[op_by_n[1001] - 1]["ime"], notes="1001 " + ENGINEERS[0][1],
    samsung=("Постійно", "Не працює сенсор"))
 # At intake (diagnostics): the newest orders.
-for n, d, user, model, gar, cust, complaint in [
-        (1028, 18, 1, "Nokia Lumia 920", 0, 5, "Не вмикається"),
-        (1029, 16, 3, "Huawei P8 Lite", 2, 6, "Не працює Wi-Fi"),
-        (1031, 14, 1, "Samsung SGH-E250", 3, 7, "Не працює вібросигнал"),
-        (1032, 12, 1, "Apple iPhone 6", 0, 8, "Розбитий дисплей"),
-        (1034, 10, 3, "LG G2 D802", 2, 9, "Не чути співрозмовника"),
-        (1035, 8, 1, "Sony Xperia Z1", 0, 10, "Не працює камера"),
-        (1037, 6, 1, "Nokia 3310", 0, 11, "Не працює клавіатура"),
-        (1038, 4, 1, "Meizu M3 Note", 2, 0, "Швидко розряджається"),
-        (1040, 2, 3, "ZTE Blade A510", 0, 1, "Не бачить SIM-картку"),
-        (1041, 1, 1, "Samsung SM-G900F Galaxy S5", 2, 2, "Не заряджається"),
-        (1043, 0, 1, "Alcatel One Touch 991", 0, 3, "Співрозмовник не чує")]:
-    op(n, d, 1, user, model, gar=gar, customer=cust, complaint=complaint,
+for n, user, model, gar, cust, complaint in [
+        (1028, 1, "Nokia Lumia 920", 0, 5, "Не вмикається"),
+        (1029, 3, "Huawei P8 Lite", 2, 6, "Не працює Wi-Fi"),
+        (1031, 1, "Samsung SGH-E250", 3, 7, "Не працює вібросигнал"),
+        (1032, 1, "Apple iPhone 6", 0, 8, "Розбитий дисплей"),
+        (1034, 3, "LG G2 D802", 2, 9, "Не чути співрозмовника"),
+        (1035, 1, "Sony Xperia Z1", 0, 10, "Не працює камера"),
+        (1037, 1, "Nokia 3310", 0, 11, "Не працює клавіатура"),
+        (1038, 1, "Meizu M3 Note", 2, 0, "Швидко розряджається"),
+        (1040, 3, "ZTE Blade A510", 0, 1, "Не бачить SIM-картку"),
+        (1041, 1, "Samsung SM-G900F Galaxy S5", 2, 2, "Не заряджається"),
+        (1043, 1, "Alcatel One Touch 991", 0, 3, "Співрозмовник не чує")]:
+    op(n, 1, user, model, gar=gar, customer=cust, complaint=complaint,
        samsung=("Під час заряджання", "Не заряджається") if model.startswith("Samsung SM-G900F") else None)
-# An older handed-out one, outside the default period of the register.
-op(1000, 75, 1, 1, "Nokia 1100", state=2, execr=1, execv=1, paid=1, handed=True, sumav=150, suma=150,
-   pr=REASON["Заміна мікрофона"], engineer=E[5], customer=4, complaint="Співрозмовник не чує",
-   commentr="Несправний мікрофон.", comment2r="Замінено мікрофон.", back=5)
 # Other points' intakes, between the demo point's numbers.
-for n, d, point, user, model, state, execr in [
-        (1003, 53, 2, 6, "Nokia E72", 2, 1), (1006, 48, 3, 7, "Samsung GT-C3010", 1, 1),
-        (1009, 44, 4, 8, "LG GD510 Pop", 1, 5), (1012, 39, 5, 9, "Apple iPhone 4", 1, 2),
-        (1015, 34, 6, 10, "Fly DS103D", 0, 0), (1018, 30, 2, 6, "Samsung GT-E1200", 1, 4),
-        (1021, 26, 3, 7, "Huawei Ascend G300", 0, 0), (1024, 23, 4, 8, "Nokia Asha 302", 1, 0),
-        (1027, 19, 2, 6, "SonyEricsson W810i", 2, 1), (1030, 15, 5, 9, "Lenovo P780", 0, 0),
-        (1033, 11, 6, 10, "HTC One X", 1, 3), (1036, 7, 2, 6, "Samsung GT-N7100 Galaxy Note II", 0, 0),
-        (1039, 3, 3, 7, "Xiaomi Mi A1", 0, 0), (1042, 1, 4, 8, "Prestigio MultiPhone 5453 DUO", 0, 0)]:
-    op(n, d, point, user, model, state=state, execr=execr, execv=1 if state == 2 else 0, customer=n % 12,
+for n, point, user, model, state, execr in [
+        (1003, 2, 6, "Nokia E72", 2, 1),
+        (1009, 4, 8, "LG GD510 Pop", 1, 5), (1012, 5, 9, "Apple iPhone 4", 1, 2),
+        (1015, 6, 10, "Fly DS103D", 0, 0), (1018, 2, 6, "Samsung GT-E1200", 1, 4),
+        (1021, 3, 7, "Huawei Ascend G300", 0, 0), (1024, 4, 8, "Nokia Asha 302", 1, 0),
+        (1027, 2, 6, "SonyEricsson W810i", 2, 1), (1030, 5, 9, "Lenovo P780", 0, 0),
+        (1033, 6, 10, "HTC One X", 1, 3), (1036, 2, 6, "Samsung GT-N7100 Galaxy Note II", 0, 0),
+        (1039, 3, 7, "Xiaomi Mi A1", 0, 0), (1042, 4, 8, "Prestigio MultiPhone 5453 DUO", 0, 0)]:
+    op(n, point, user, model, state=state, execr=execr, execv=1 if state == 2 else 0, customer=n % 12,
        complaint=COMMON_COMPLAINTS[n % len(COMMON_COMPLAINTS)], engineer=E[n % 6] if state else 0,
        extra=(("worksize", WORKSIZE[1][0]), ("worksize_cina", WORKSIZE[1][1])) if execr == 2 else ())
 
@@ -702,7 +702,10 @@ def make_list(n, days_ago, point, user, optype, orders, confirmed, proplat_days_
     by_point = user is not None
     acc = [a for a in ACCOUNTS if a[0] == user][0] if by_point else None
     db_cod = {name: cod for _, cod, name in DATABASES}[acc[8]] if by_point else 1
-    total = sum(operations[op_by_n[o] - 1]["sumav"] for o in orders)
+    # A shipment list goes out before the repair, when no amount is known yet.
+    def price(o):
+        return 0 if optype == 1 else operations[op_by_n[o] - 1]["sumav"]
+    total = sum(price(o) for o in orders)
     row = dict(id=oid, relcod=0, data=made, opercode=6, n_nakl=n, tovar_cod=0, ime="", serial="",
                client_name=p[1], priyom_cod=ACCOUNT_CLIENT[user] if by_point else SERVICE_CENTRE, priyom_cod2=0,
                create_data=made, creator_name="region" if by_point else "SERVICE", is_gar=0, suma=total, suma2=0,
@@ -717,21 +720,20 @@ def make_list(n, days_ago, point, user, optype, orders, confirmed, proplat_days_
     for o in orders:
         src = operations[op_by_n[o] - 1]
         lists.append(dict(tovar_name=[m[1] for m in models if m[0] == src["tovar_cod"]][0], od_vym="шт.", kilkist=1,
-                          cina=src["sumav"], n_nakl=o, relcod=oid, tovar_cod=0, ime=None, comment=None,
+                          cina=price(o), n_nakl=o, relcod=oid, tovar_cod=0, ime=None, comment=None,
                           create_data=made, creator_name="region" if by_point else "SERVICE", last_update=None,
                           last_user_name=None, data=made))
 
 
-make_list(1000001, 23, 1, 1, 1, [1001, 1002, 1004, 1005], confirmed=True)
+make_list(1000001, 23, 1, 1, 1, [1001, 1002, 1004, 1005, 1006], confirmed=True)
 make_list(1000002, 17, 1, 1, 1, [1007, 1008, 1010, 1011, 1013], confirmed=True)
 make_list(1000003, 24, 2, 6, 1, [1003], confirmed=True)
 make_list(1000004, 15, 1, None, 0, [1001, 1002, 1004], confirmed=True)
 make_list(1000005, 12, 1, None, 0, [1005, 1008], confirmed=False)
-make_list(1000006, 11, 1, None, 0, [1007, 1010], confirmed=True)
+make_list(1000006, 11, 1, None, 0, [1006, 1007, 1010], confirmed=True)
 make_list(1000007, 9, 1, 1, 1, [1014, 1016, 1017, 1019, 1020, 1022, 1023, 1025], confirmed=False)
 make_list(1000008, 6, 1, 1, 3, [1001, 1007], confirmed=True, proplat_days_ago=4)
-make_list(1000009, 3, 1, 3, 3, [1000], confirmed=False)
-make_list(1000010, 70, 1, None, 0, [1000], confirmed=True)
+make_list(1000009, 3, 1, 3, 3, [1006], confirmed=False)
 
 section("Operations: intakes (OPERCODE 1) and lists (OPERCODE 6)")
 for row in sorted(operations, key=lambda r: r["id"]):
@@ -743,6 +745,8 @@ for k, line in enumerate(lists, 1):
 
 out.append("")
 out.append("execute procedure sync_generators;")
+out.append("commit;")
+out.append("execute procedure refresh_statistics;")
 
 here = os.path.dirname(os.path.abspath(__file__))
 with open(os.path.join(here, "data.sql"), "w", encoding="utf-8", newline="\n") as f:
