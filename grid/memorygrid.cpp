@@ -7,9 +7,11 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -55,18 +57,124 @@ bool isIntegerLike(TVAValueType t)
     return t == vtInteger || t == vtInt64 || t == vtBoolean || t == vtObject;
 }
 
-template<typename K, typename Less>
-std::vector<qint32> sortPairs(std::vector<std::pair<K, qint32>> &pairs, Less less, int direction)
+// Doubles as unsigned keys in the order of floatLess: NaN first, -0 as 0.
+quint64 floatKey(double d)
 {
-    if (direction < 0)
-        std::stable_sort(pairs.begin(), pairs.end(),
-                         [&](const auto &a, const auto &b) { return less(b.first, a.first); });
-    else
-        std::stable_sort(pairs.begin(), pairs.end(),
-                         [&](const auto &a, const auto &b) { return less(a.first, b.first); });
-    std::vector<qint32> out(pairs.size());
-    for (size_t i = 0; i < pairs.size(); ++i)
-        out[i] = pairs[i].second;
+    if (std::isnan(d))
+        return 0;
+    if (d == 0)
+        d = 0.0;
+    quint64 u;
+    std::memcpy(&u, &d, 8);
+    return (u & (quint64(1) << 63)) ? ~u : (u | (quint64(1) << 63));
+}
+
+// Stable LSD radix sort by the unsigned key, a byte at a time; bytes equal
+// in every key are skipped.
+template<typename U>
+void radixSort(std::vector<std::pair<U, qint32>> &a)
+{
+    const size_t n = a.size();
+    if (n < 2)
+        return;
+    if (n < 256) {
+        std::stable_sort(a.begin(), a.end(), [](const auto &x, const auto &y) { return x.first < y.first; });
+        return;
+    }
+    constexpr int kBytes = int(sizeof(U));
+    std::vector<std::array<size_t, 256>> counts(kBytes);
+    for (auto &c : counts)
+        c.fill(0);
+    for (const auto &e : a)
+        for (int b = 0; b < kBytes; ++b)
+            ++counts[size_t(b)][(e.first >> (8 * b)) & 0xFF];
+    std::vector<std::pair<U, qint32>> tmp(n);
+    std::vector<std::pair<U, qint32>> *src = &a, *dst = &tmp;
+    for (int b = 0; b < kBytes; ++b) {
+        std::array<size_t, 256> &c = counts[size_t(b)];
+        if (c[(a[0].first >> (8 * b)) & 0xFF] == n)
+            continue;
+        size_t sum = 0;
+        for (size_t &x : c) {
+            const size_t k = x;
+            x = sum;
+            sum += k;
+        }
+        for (const auto &e : *src)
+            (*dst)[c[(e.first >> (8 * b)) & 0xFF]++] = e;
+        std::swap(src, dst);
+    }
+    if (src != &a)
+        a.swap(tmp);
+}
+
+struct KeyedRow
+{
+    QCollatorSortKey key;
+    qint32 pos;
+};
+
+// From this many rows on, the collation keys are made and sorted in two
+// halves on two threads, then merged; below, thread start-up is not worth it.
+constexpr size_t kParallelRows = 20000;
+
+// Positions 0..n-1 in stable order of textAt(i) by collation keys. The
+// keys are computed once per text; comparing two keys is a byte compare.
+template<typename TextAt>
+std::vector<qint32> sortTexts(size_t n, TextAt textAt, const QCollator &collator, int direction)
+{
+    auto less = [direction](const KeyedRow &a, const KeyedRow &b) {
+        const int c = a.key.compare(b.key);
+        return direction < 0 ? c > 0 : c < 0;
+    };
+    auto sortPart = [&](size_t from, size_t to, std::vector<KeyedRow> &part, const QCollator &coll) {
+        part.reserve(to - from);
+        for (size_t i = from; i < to; ++i)
+            part.push_back({coll.sortKey(textAt(i)), qint32(i)});
+        std::stable_sort(part.begin(), part.end(), less);
+    };
+    std::vector<qint32> out;
+    out.reserve(n);
+    if (n < kParallelRows || std::thread::hardware_concurrency() < 2) {
+        std::vector<KeyedRow> all;
+        sortPart(0, n, all, collator);
+        for (const KeyedRow &k : all)
+            out.push_back(k.pos);
+        return out;
+    }
+    // A collator of its own for the second thread: collators are not shared
+    // between threads.
+    QCollator second(collator.locale());
+    second.setCaseSensitivity(collator.caseSensitivity());
+    second.setNumericMode(collator.numericMode());
+    second.setIgnorePunctuation(collator.ignorePunctuation());
+    const size_t half = n / 2;
+    std::vector<KeyedRow> left, right;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            sortPart(half, n, right, second);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    try {
+        sortPart(0, half, left, collator);
+    } catch (...) {
+        worker.join();
+        throw;
+    }
+    worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    // Merge; on equal keys the left half (earlier rows) goes first.
+    size_t a = 0, b = 0;
+    while (a < left.size() && b < right.size())
+        out.push_back(less(right[b], left[a]) ? right[b++].pos : left[a++].pos);
+    for (; a < left.size(); ++a)
+        out.push_back(left[a].pos);
+    for (; b < right.size(); ++b)
+        out.push_back(right[b].pos);
     return out;
 }
 
@@ -397,6 +505,15 @@ TValue *TMemoryGridColumn::Value(int row)
     return m_grid->Value(m_pos, row);
 }
 
+const QString &TMemoryGridColumn::StringRef(int row) const
+{
+    static const QString empty;
+    const std::vector<qint32> &rows = m_grid->m_visible;
+    if (m_type != vtString || m_lookup || quint32(row) >= quint32(rows.size()))
+        return empty;
+    return m_cells.str[size_t(rows[size_t(row)])];
+}
+
 void TMemoryGridColumn::copyAttributes(const TMemoryGridColumn &from, bool withFormula)
 {
     m_caption = from.m_caption;
@@ -421,7 +538,7 @@ void TMemoryGridColumn::copyAttributes(const TMemoryGridColumn &from, bool withF
 QString TMemoryGridColumn::displayTextAt(qint32 slot)
 {
     m_convert.m_data = cellAt(slot);
-    return m_convert.AsString();
+    return static_cast<const TValue &>(m_convert).AsString();
 }
 
 int TMemoryGridColumn::Locate(const QVariant &value, int fromRow, bool byDisplay)
@@ -504,53 +621,69 @@ std::vector<qint32> TMemoryGridColumn::sortedPositions(const std::vector<qint32>
         return identity;
     }
     if ((byDisplay && HasDisplayCompare()) || m_type == vtString) {
-        const bool display = m_type != vtString;
-        std::vector<std::pair<QCollatorSortKey, qint32>> pairs;
-        pairs.reserve(n);
-        for (size_t i = 0; i < n; ++i)
-            pairs.emplace_back(collator.sortKey(display ? displayTextAt(rowSlots[i]) : m_cells.str[size_t(rowSlots[i])]),
-                               qint32(i));
-        return sortPairs(pairs, [](const QCollatorSortKey &a, const QCollatorSortKey &b) { return a.compare(b) < 0; },
-                         direction);
-    }
-    if (m_type == vtFloat || m_type == vtDate) {
-        std::vector<std::pair<double, qint32>> pairs(n);
-        for (size_t i = 0; i < n; ++i)
-            pairs[i] = {m_cells.dbl[size_t(rowSlots[i])], qint32(i)};
-        std::vector<qint32> out = sortPairs(pairs, floatLess, direction);
-        if (floatKeys) {
-            floatKeys->resize(n);
+        // Shown texts come from the column's converter, which is called on
+        // this thread only.
+        std::vector<QString> shown;
+        if (m_type != vtString) {
+            shown.reserve(n);
             for (size_t i = 0; i < n; ++i)
-                (*floatKeys)[i] = pairs[i].first;
+                shown.push_back(displayTextAt(rowSlots[i]));
         }
-        return out;
+        auto textAt = [&](size_t i) -> const QString & {
+            return shown.empty() ? m_cells.str[size_t(rowSlots[i])] : shown[i];
+        };
+        return sortTexts(n, textAt, collator, direction);
     }
-    if (m_type == vtInteger) {
-        // 8-byte pairs: the common key column sorts twice as fast as with 64-bit keys.
-        std::vector<std::pair<qint32, qint32>> pairs(n);
+    // Numbers: a stable radix sort on order-preserving unsigned keys, linear
+    // in the rows where a comparison sort is not.
+    if (m_type == vtInteger || m_type == vtBoolean) {
+        std::vector<std::pair<quint32, qint32>> pairs(n);
+        for (size_t i = 0; i < n; ++i) {
+            const size_t s = size_t(rowSlots[i]);
+            const quint32 key = m_type == vtInteger ? quint32(m_cells.ints[s]) ^ 0x80000000u : quint32(m_cells.bools[s].v);
+            pairs[i] = {direction < 0 ? ~key : key, qint32(i)};
+        }
+        radixSort(pairs);
+        std::vector<qint32> out(n);
         for (size_t i = 0; i < n; ++i)
-            pairs[i] = {m_cells.ints[size_t(rowSlots[i])], qint32(i)};
-        std::vector<qint32> out = sortPairs(pairs, std::less<qint32>(), direction);
+            out[i] = pairs[i].second;
         if (intKeys) {
             intKeys->resize(n);
-            for (size_t i = 0; i < n; ++i)
-                (*intKeys)[i] = pairs[i].first;
+            for (size_t i = 0; i < n; ++i) {
+                const quint32 key = direction < 0 ? ~pairs[i].first : pairs[i].first;
+                (*intKeys)[i] = m_type == vtInteger ? qint64(qint32(key ^ 0x80000000u)) : qint64(key);
+            }
         }
         return out;
     }
-    std::vector<std::pair<qint64, qint32>> pairs(n);
+    std::vector<std::pair<quint64, qint32>> pairs(n);
     for (size_t i = 0; i < n; ++i) {
         const size_t s = size_t(rowSlots[i]);
-        const qint64 key = m_type == vtInt64 ? m_cells.i64[s]
-            : m_type == vtBoolean            ? qint64(m_cells.bools[s].v)
-                                             : qint64(reinterpret_cast<quintptr>(m_cells.obj[s]));
-        pairs[i] = {key, qint32(i)};
+        quint64 key;
+        if (m_type == vtFloat || m_type == vtDate)
+            key = floatKey(m_cells.dbl[s]);
+        else if (m_type == vtInt64)
+            key = quint64(m_cells.i64[s]) ^ (quint64(1) << 63);
+        else
+            key = quint64(reinterpret_cast<quintptr>(m_cells.obj[s]));
+        pairs[i] = {direction < 0 ? ~key : key, qint32(i)};
     }
-    std::vector<qint32> out = sortPairs(pairs, std::less<qint64>(), direction);
+    radixSort(pairs);
+    std::vector<qint32> out(n);
+    for (size_t i = 0; i < n; ++i)
+        out[i] = pairs[i].second;
+    // The stored values in sorted order, for the index.
+    if (floatKeys) {
+        floatKeys->resize(n);
+        for (size_t i = 0; i < n; ++i)
+            (*floatKeys)[i] = m_cells.dbl[size_t(rowSlots[size_t(out[i])])];
+    }
     if (intKeys) {
         intKeys->resize(n);
-        for (size_t i = 0; i < n; ++i)
-            (*intKeys)[i] = pairs[i].first;
+        for (size_t i = 0; i < n; ++i) {
+            const size_t s = size_t(rowSlots[size_t(out[i])]);
+            (*intKeys)[i] = m_type == vtInt64 ? m_cells.i64[s] : qint64(reinterpret_cast<quintptr>(m_cells.obj[s]));
+        }
     }
     return out;
 }

@@ -120,6 +120,10 @@ public:
 
     // The cell of visible row `row` (the dummy value outside the rows).
     TValue *Value(int row);
+    // The stored text of visible row `row` of a vtString column, read in
+    // place (filters, painting); an empty text for other columns and rows.
+    // Valid until the cell is written or the rows change.
+    const QString &StringRef(int row) const;
 
     // First visible row from `fromRow` on whose cell equals `value`: texts
     // ignoring case, numbers by value; with byDisplay through the display

@@ -493,7 +493,7 @@ bool variantToBoolean(const QVariant &v)
 
 // --- TValue ---------------------------------------------------------------------
 
-QString TValue::AsString() const
+QString TValue::stringSlow() const
 {
     if (!m_data)
         return {};
@@ -516,7 +516,7 @@ QString TValue::AsString() const
     }
 }
 
-void TValue::SetAsString(const QString &value)
+void TValue::setStringSlow(const QString &value)
 {
     if (!m_data)
         return;
@@ -930,7 +930,7 @@ int TValue::Compare(const TValue &other) const
 
 // --- TConvertValue ----------------------------------------------------------------
 
-QString TConvertValue::AsString() const
+QString TConvertValue::stringSlow() const
 {
     if (!m_data)
         return {};
@@ -938,7 +938,7 @@ QString TConvertValue::AsString() const
     if (type == vtString)
         return cell<QString>(m_data);
     if (m_displayType == type || m_displayType != vtString)
-        return TValue::AsString();
+        return TValue::stringSlow();
     if (m_toDisplay && (type == vtInteger || type == vtInt64)) {
         const QVariant stored = type == vtInteger ? QVariant(cell<qint32>(m_data)) : QVariant(cell<qint64>(m_data));
         try {
@@ -950,7 +950,7 @@ QString TConvertValue::AsString() const
     return {};
 }
 
-void TConvertValue::SetAsString(const QString &value)
+void TConvertValue::setStringSlow(const QString &value)
 {
     if (!m_data)
         return;
@@ -958,7 +958,7 @@ void TConvertValue::SetAsString(const QString &value)
     if (type == vtString) {
         cell<QString>(m_data) = value;
     } else if (m_displayType == type || m_displayType != vtString) {
-        TValue::SetAsString(value);
+        TValue::setStringSlow(value);
         return;
     } else if (m_fromDisplay && (type == vtInteger || type == vtInt64)) {
         try {

@@ -94,8 +94,21 @@ public:
     // Called after every setter that stored into a cell.
     std::function<void(TValue *sender)> OnChange;
 
-    virtual QString AsString() const;
-    virtual void SetAsString(const QString &value);
+    QString AsString() const
+    {
+        if (m_data && (m_type & 0x7F) == vtString)
+            return *static_cast<const QString *>(m_data);
+        return stringSlow();
+    }
+    void SetAsString(const QString &value)
+    {
+        if (m_data && (m_type & 0x7F) == vtString) {
+            *static_cast<QString *>(m_data) = value;
+            changed();
+        } else {
+            setStringSlow(value);
+        }
+    }
 
     qint32 AsInteger() const
     {
@@ -191,6 +204,10 @@ public:
     int Compare(const TValue &other) const;
 
 protected:
+    // Text of a cell that holds no text; TConvertValue shows it its own way.
+    virtual QString stringSlow() const;
+    virtual void setStringSlow(const QString &value);
+
     void aim(void *cell, TVAValueType type)
     {
         m_data = cell;
@@ -235,8 +252,9 @@ public:
     const TValueConvertFunc &FromDisplay() const { return m_fromDisplay; }
     void SetFromDisplay(TValueConvertFunc f) { m_fromDisplay = std::move(f); }
 
-    QString AsString() const override;
-    void SetAsString(const QString &value) override;
+protected:
+    QString stringSlow() const override;
+    void setStringSlow(const QString &value) override;
 
 private:
     TVAValueType m_displayType = vtString;
