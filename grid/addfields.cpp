@@ -50,6 +50,17 @@ QStringList splitLines(const QString &text)
     return lines;
 }
 
+// Every line followed by CR LF.
+QString joinLines(const QStringList &lines)
+{
+    QString out;
+    for (const QString &line : lines) {
+        out += line;
+        out += u"\r\n"_s;
+    }
+    return out;
+}
+
 bool isDigit(QChar c)
 {
     return c.unicode() >= '0' && c.unicode() <= '9';
@@ -154,12 +165,7 @@ TAddFields &TAddFields::operator=(const TAddFields &other)
 
 QString TAddFields::Text() const
 {
-    QString out;
-    for (const QString &line : m_lines) {
-        out += line;
-        out += u"\r\n"_s;
-    }
-    return out;
+    return joinLines(m_lines);
 }
 
 void TAddFields::SetText(const QString &text)
@@ -373,12 +379,7 @@ int TAddFieldsList::IndexOfValue(const QString &name, const QString &value)
 
 QString TAddFieldsList::Text() const
 {
-    QString out;
-    for (const QString &line : m_lines) {
-        out += line;
-        out += u"\r\n"_s;
-    }
-    return out;
+    return joinLines(m_lines);
 }
 
 void TAddFieldsList::SetText(const QString &text)

@@ -287,7 +287,7 @@ char *TMemoryGridColumn::CellStore::base(TVAValueType type)
     case vtDate:
         return reinterpret_cast<char *>(dbl.data());
     case vtBoolean:
-        return reinterpret_cast<char *>(&bools.data()->v);
+        return reinterpret_cast<char *>(bools.data()); // v is the only member
     case vtObject:
         return reinterpret_cast<char *>(obj.data());
     case vtInt64:

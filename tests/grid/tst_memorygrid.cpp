@@ -203,6 +203,33 @@ private slots:
         QCOMPARE(name->IndexFind(u"Nokia"_s), -1);
     }
 
+    void indexOfEveryType_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QVariant>("probe");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("float") << int(vtFloat) << QVariant(-2.5) << 1;
+        QTest::newRow("float missing") << int(vtFloat) << QVariant(2.4) << -1;
+        QTest::newRow("date") << int(vtDate) << QVariant(QDateTime(QDate(1899, 12, 30), QTime(12, 0))) << 0;
+        QTest::newRow("int64") << int(vtInt64) << QVariant(u"-5000000000"_s) << 3;
+        QTest::newRow("boolean") << int(vtBoolean) << QVariant(true) << 5;
+        QTest::newRow("object") << int(vtObject) << QVariant(0) << -1;
+    }
+    void indexOfEveryType()
+    {
+        QFETCH(int, type);
+        QFETCH(QVariant, probe);
+        QFETCH(int, expected);
+        TMemoryGrid g;
+        g.Columns().Add(u"k"_s, TVAValueType(type));
+        g.SetRowCount(400); // past the small-table sort
+        const double values[] = {0.5, -2.5, 7.0, -5e9, 1e9, 1.0};
+        for (int r = 0; r < 400; ++r)
+            g.Value(0, r)->SetAsFloat(r < 6 ? values[r] : 1e12 + r);
+        g.Columns().Items(0)->BuildIndex();
+        QCOMPARE(g.Columns().Items(0)->IndexFind(probe), expected);
+    }
+
     void indexFindGivesFirstOfEqualKeys()
     {
         TMemoryGrid g;
@@ -288,52 +315,82 @@ private slots:
         QCOMPARE(g.SortColumns(), cols.contains(u"nope"_s) ? QStringList() : cols);
     }
 
-    // Random tables against a reference order: rows stay whole, keys ascend.
+    // Random tables: rows stay whole and keys come in order, for every sort
+    // path (comparison sort of small tables, radix sort of numbers, text keys
+    // sorted in two halves and merged for large ones, several columns).
+    void sortRandom_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QStringList>("cols");
+        QTest::addColumn<int>("direction");
+        for (int rows : {0, 1, 200, 3000, 30000})
+            for (const QStringList &cols : {QStringList{u"w"_s}, QStringList{u"n"_s}, QStringList{u"f"_s}, QStringList{u"i"_s},
+                                            QStringList{u"w"_s, u"n"_s, u"f"_s}})
+                for (int direction : {1, -1})
+                    QTest::addRow("%d rows by %s %s", rows, qPrintable(cols.join(u'+')), direction > 0 ? "up" : "down")
+                        << rows << cols << direction;
+    }
     void sortRandom()
     {
-        std::mt19937 rng(42);
+        QFETCH(int, rows);
+        QFETCH(QStringList, cols);
+        QFETCH(int, direction);
+        std::mt19937 rng(uint(rows) * 31 + uint(cols.size()));
         const QStringList words = {u"Київ"_s, u"київ"_s, u"Львів"_s, u"ґава"_s, u"Гора"_s, u"іній"_s, u"Їжак"_s, u"ябл"_s, QString()};
-        for (int round = 0; round < 30; ++round) {
-            TMemoryGrid g;
-            g.Columns().Add(u"id"_s, vtInteger);
-            g.Columns().Add(u"w"_s, vtString);
-            g.Columns().Add(u"n"_s, vtInt64);
-            g.Columns().Add(u"f"_s, vtFloat);
-            const int n = int(rng() % 300);
-            g.SetRowCount(n);
-            for (int r = 0; r < n; ++r) {
-                g.Value(0, r)->SetAsInteger(r);
-                g.Value(1, r)->SetAsString(words[int(rng() % words.size())]);
-                g.Value(2, r)->SetAsInt64(qint64(rng() % 5) - 2);
-                g.Value(3, r)->SetAsFloat(double(rng() % 7) / 2);
-            }
-            QList<std::tuple<QString, qint64, double>> before;
-            for (int r = 0; r < n; ++r)
-                before << std::tuple(g.Value(1, r)->AsString(), g.Value(2, r)->AsInt64(), g.Value(3, r)->AsFloat());
-            const int direction = round % 2 ? -1 : 1;
-            g.Sort({u"w"_s, u"n"_s, u"f"_s}, false, direction);
-            QCOMPARE(g.RowCount(), n);
-            QSet<int> seen;
-            for (int r = 0; r < n; ++r) {
-                const int id = g.Value(0, r)->AsInteger();
-                seen.insert(id);
-                QCOMPARE(std::tuple(g.Value(1, r)->AsString(), g.Value(2, r)->AsInt64(), g.Value(3, r)->AsFloat()), before[id]);
-                if (r == 0)
-                    continue;
-                int c = CompareText(g.Value(1, r - 1)->AsString(), g.Value(1, r)->AsString());
-                if (c == 0) {
-                    // Two reads of one column: the handle is re-aimed, so keep the first value.
-                    const qint64 a = g.Value(2, r - 1)->AsInt64();
-                    c = a < g.Value(2, r)->AsInt64() ? -1 : (a > g.Value(2, r)->AsInt64() ? 1 : 0);
-                }
-                if (c == 0) {
-                    const double a = g.Value(3, r - 1)->AsFloat();
-                    c = a < g.Value(3, r)->AsFloat() ? -1 : (a > g.Value(3, r)->AsFloat() ? 1 : 0);
-                }
+        TMemoryGrid g;
+        g.Columns().Add(u"id"_s, vtInteger);
+        g.Columns().Add(u"w"_s, vtString);
+        g.Columns().Add(u"n"_s, vtInt64);
+        g.Columns().Add(u"f"_s, vtFloat);
+        g.Columns().Add(u"i"_s, vtInteger);
+        g.SetRowCount(rows);
+        for (int r = 0; r < rows; ++r) {
+            g.Value(0, r)->SetAsInteger(r);
+            g.Value(1, r)->SetAsString(words[int(rng() % words.size())] + QString::number(rng() % 3));
+            g.Value(2, r)->SetAsInt64((qint64(rng() % 5) - 2) * 3000000000LL);
+            g.Value(3, r)->SetAsFloat(r % 50 == 7 ? std::nan("") : (double(rng() % 7) - 3) / 2);
+            g.Value(4, r)->SetAsInteger(int(rng() % 2000) - 1000);
+        }
+        using Row = std::tuple<QString, qint64, double, int>;
+        auto rowAt = [&](int r) { return Row(g.Value(1, r)->AsString(), g.Value(2, r)->AsInt64(), g.Value(3, r)->AsFloat(), g.Value(4, r)->AsInteger()); };
+        QList<Row> before;
+        for (int r = 0; r < rows; ++r)
+            before << rowAt(r);
+        // Order of two rows by one column, as the table defines it (NaN first).
+        auto compare = [&](const QString &col, const Row &a, const Row &b) {
+            auto num = [](double x, double y) {
+                if (std::isnan(x) || std::isnan(y))
+                    return std::isnan(y) - std::isnan(x);
+                return x < y ? -1 : (x > y ? 1 : 0);
+            };
+            if (col == u"w"_s)
+                return CompareText(std::get<0>(a), std::get<0>(b));
+            if (col == u"n"_s)
+                return num(double(std::get<1>(a)), double(std::get<1>(b)));
+            if (col == u"f"_s)
+                return num(std::get<2>(a), std::get<2>(b));
+            return num(std::get<3>(a), std::get<3>(b));
+        };
+        g.Sort(cols, false, direction);
+        QCOMPARE(g.RowCount(), rows);
+        QSet<int> seen;
+        Row previous;
+        for (int r = 0; r < rows; ++r) {
+            const int id = g.Value(0, r)->AsInteger();
+            seen.insert(id);
+            const Row row = rowAt(r);
+            QVERIFY(std::get<0>(row) == std::get<0>(before[id]) && std::get<1>(row) == std::get<1>(before[id])
+                    && std::get<3>(row) == std::get<3>(before[id]));
+            if (r > 0) {
+                int c = 0;
+                for (const QString &col : cols)
+                    if ((c = compare(col, previous, row)) != 0)
+                        break;
                 QVERIFY2(direction * c <= 0, qPrintable(u"rows %1 and %2 out of order"_s.arg(r - 1).arg(r)));
             }
-            QCOMPARE(seen.size(), n);
+            previous = row;
         }
+        QCOMPARE(seen.size(), rows);
     }
 
     void hideAndShow()
