@@ -1294,6 +1294,7 @@ void TMemoryGrid::FreeHidden()
     for (qint32 s : hidden)
         releaseSlot(s);
     resetStorageIfEmpty();
+    markTreeDirty(); // their items, and any child tables, are gone
 }
 
 void TMemoryGrid::FreeDeleted()
@@ -1303,6 +1304,7 @@ void TMemoryGrid::FreeDeleted()
     for (qint32 s : deleted)
         releaseSlot(s);
     resetStorageIfEmpty();
+    markTreeDirty(); // their items, and any child tables, are gone
 }
 
 TValue *TMemoryGrid::HiddenValue(int col, int hiddenRow)
