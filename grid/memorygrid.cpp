@@ -1196,23 +1196,29 @@ void TMemoryGrid::MarkToShow(int hiddenRow)
     m_markShow.push_back(hiddenRow);
 }
 
-void TMemoryGrid::applyHideFlags(const std::vector<char> &hide)
+void TMemoryGrid::applyHideFlags(const std::vector<char> &hide, RowRemoval how)
 {
     const size_t n = m_visible.size();
     std::vector<qint32> kept;
     kept.reserve(n);
+    const bool remapAux = how == RowRemoval::Free && m_rowList.Count() > 0;
+    const bool remap = remapAux || std::any_of(m_columns.m_list.begin(), m_columns.m_list.end(),
+                                               [](const auto &c) { return c->m_indexMaintained; });
     std::vector<qint32> oldToNew;
-    const bool remap = std::any_of(m_columns.m_list.begin(), m_columns.m_list.end(),
-                                   [](const auto &c) { return c->m_indexMaintained; });
     if (remap)
         oldToNew.assign(n, -1);
     for (size_t r = 0; r < n; ++r) {
-        if (hide[r]) {
-            m_hidden.push_back(m_visible[r]);
-        } else {
+        const qint32 slot = m_visible[r];
+        if (!hide[r]) {
             if (remap)
                 oldToNew[r] = qint32(kept.size());
-            kept.push_back(m_visible[r]);
+            kept.push_back(slot);
+        } else if (how == RowRemoval::Hide) {
+            m_hidden.push_back(slot);
+        } else if (how == RowRemoval::KeepDeleted) {
+            m_deleted.push_back(slot);
+        } else {
+            releaseSlot(slot);
         }
     }
     if (kept.size() == n)
@@ -1220,7 +1226,31 @@ void TMemoryGrid::applyHideFlags(const std::vector<char> &hide)
     m_visible.swap(kept);
     if (remap)
         remapIndexes(oldToNew);
+    if (remapAux) {
+        std::vector<qint32> &aux = m_rowList.Data();
+        size_t k = 0;
+        for (qint32 r : aux)
+            if (r >= 0 && size_t(r) < n && oldToNew[size_t(r)] >= 0)
+                aux[k++] = oldToNew[size_t(r)];
+        aux.resize(k);
+    }
+    if (how == RowRemoval::Free)
+        resetStorageIfEmpty();
     markTreeDirty();
+}
+
+int TMemoryGrid::DeleteWhere(const std::function<bool(int)> &remove, bool keepAsDeleted)
+{
+    std::vector<char> flags(m_visible.size(), 0);
+    int count = 0;
+    for (size_t r = 0; r < flags.size(); ++r)
+        if (remove(int(r))) {
+            flags[r] = 1;
+            ++count;
+        }
+    if (count)
+        applyHideFlags(flags, keepAsDeleted ? RowRemoval::KeepDeleted : RowRemoval::Free);
+    return count;
 }
 
 void TMemoryGrid::applyShowFlags(const std::vector<char> &show)
@@ -1246,7 +1276,7 @@ void TMemoryGrid::HideMarked()
         if (r >= 0 && size_t(r) < hide.size())
             hide[size_t(r)] = 1;
     m_markHide.clear();
-    applyHideFlags(hide);
+    applyHideFlags(hide, RowRemoval::Hide);
 }
 
 void TMemoryGrid::ShowMarked()
@@ -1269,7 +1299,7 @@ int TMemoryGrid::HideWhere(const std::function<bool(int)> &hide)
             ++count;
         }
     if (count)
-        applyHideFlags(flags);
+        applyHideFlags(flags, RowRemoval::Hide);
     return count;
 }
 

@@ -380,6 +380,9 @@ public:
     // is true. One pass each; return how many rows moved.
     int HideWhere(const std::function<bool(int row)> &hide);
     int ShowWhere(const std::function<bool(int hiddenRow)> &show);
+    // DeleteRow (or MarkDeleted, with keepAsDeleted) of every visible row
+    // for which `remove(row)` is true, in one pass.
+    int DeleteWhere(const std::function<bool(int row)> &remove, bool keepAsDeleted = false);
     void FreeHidden();
     void FreeDeleted();
     int HiddenCount() const { return int(m_hidden.size()); }
@@ -471,7 +474,8 @@ private:
     void remapIndexes(const std::vector<qint32> &oldToNew);
     void discardIndexes();
     void moveVisibleTo(int row, std::vector<qint32> &list);
-    void applyHideFlags(const std::vector<char> &hide);
+    enum class RowRemoval { Hide, KeepDeleted, Free };
+    void applyHideFlags(const std::vector<char> &hide, RowRemoval how);
     void applyShowFlags(const std::vector<char> &show);
     void addItemsColumn();
     void createItem(TMemoryGridColumn *col, TObjectRef &object);

@@ -459,6 +459,26 @@ private slots:
         QCOMPARE(g.RowList().Count(), 0);
     }
 
+    // Many rows at once: the same as one DeleteRow or MarkDeleted per row.
+    void deleteWhere()
+    {
+        TMemoryGrid g;
+        fillDictionary(g, {{0, u"a"_s, 0}, {1, u"b"_s, 0}, {2, u"c"_s, 0}, {3, u"d"_s, 0}, {4, u"e"_s, 0}});
+        TMemoryGridColumn *id = g.Columns().ColumnByName(u"id"_s);
+        id->BuildIndex();
+        for (int r : {4, 1, 3})
+            g.RowList().Add(r);
+        QCOMPARE(g.DeleteWhere([&](int r) { return r == 1 || r == 2; }), 2);
+        QCOMPARE(column(g, u"id"_s), QList<int>({0, 3, 4}));
+        QCOMPARE(g.RowList().Data(), std::vector<qint32>({2, 1}));
+        QCOMPARE(g.DeletedCount(), 0);
+        QCOMPARE(id->IndexFind(4), 2);
+        QCOMPARE(id->IndexFind(2), -1);
+        QCOMPARE(g.DeleteWhere([](int r) { return r == 0; }, true), 1);
+        QCOMPARE(g.DeletedValue(1, 0)->AsString(), u"a"_s);
+        QCOMPARE(id->IndexFind(3), 0);
+    }
+
     void paramValue()
     {
         TMemoryGrid g;
