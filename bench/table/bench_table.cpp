@@ -452,10 +452,10 @@ BENCHMARK(BM_CellReadFloatAsText);
 void BM_CellReadByName(benchmark::State &state)
 {
     TMemoryGrid &g = smallTable();
-    const QString name = u"C7"_s;
+    const QString name = u"C1"_s;
     int r = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(g.ValueByName(name, r)->AsString());
+        benchmark::DoNotOptimize(g.ValueByName(name, r)->AsInteger());
         r = (r + 7919) % 100000;
     }
 }
