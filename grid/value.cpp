@@ -21,17 +21,6 @@ bool isDigit(QChar c)
     return c.unicode() >= '0' && c.unicode() <= '9';
 }
 
-// A text made of ASCII bytes with '.' standing for the locale's decimal
-// separator; one allocation, the returned text itself.
-QString asciiToText(const char *buf, qsizetype n, QChar sep)
-{
-    QString s(n, Qt::Uninitialized);
-    QChar *out = s.data();
-    for (qsizetype i = 0; i < n; ++i)
-        out[i] = buf[i] == '.' ? sep : QChar(char16_t(buf[i]));
-    return s;
-}
-
 QString intToText(qint64 v)
 {
     char buf[24];
@@ -145,45 +134,7 @@ qint64 RoundHalfEven(double x)
 
 QString FloatToText(double x)
 {
-    if (std::isnan(x))
-        return u"NAN"_s;
-    if (std::isinf(x))
-        return x > 0 ? u"INF"_s : u"-INF"_s;
-    if (x == 0)
-        return u"0"_s;
-    const QChar sep = rp::Formats::decimalSeparator();
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, 15);
-    char *e = std::find(buf, r.ptr, 'e');
-    if (e != r.ptr) {
-        // The exponent of the value rounded to 15 digits decides: from 1E15
-        // and below 1E-5 the exponent form, otherwise fixed notation.
-        int exp = 0;
-        std::from_chars(e + (e[1] == '+' ? 2 : 1), r.ptr, exp);
-        if (exp >= 15 || exp < -5) {
-            char *mantEnd = e;
-            if (std::find(buf, e, '.') != e) {
-                while (mantEnd[-1] == '0')
-                    --mantEnd;
-                if (mantEnd[-1] == '.')
-                    --mantEnd;
-            }
-            char out[64];
-            char *p = std::copy(buf, mantEnd, out);
-            *p++ = 'E';
-            p = std::to_chars(p, out + sizeof out, exp).ptr;
-            return asciiToText(out, p - out, sep);
-        }
-        r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 14 - exp);
-    }
-    char *end = r.ptr;
-    if (std::find(buf, end, '.') != end) {
-        while (end[-1] == '0')
-            --end;
-        if (end[-1] == '.')
-            --end;
-    }
-    return asciiToText(buf, end - buf, sep);
+    return rp::Formats::floatToText(x);
 }
 
 qint32 TextToInteger(const QString &text)

@@ -3,6 +3,8 @@
 #include <QCollator>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace rp {
@@ -155,30 +157,41 @@ QString Formats::floatToText(double x)
         return x > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     if (x == 0)
         return QStringLiteral("0");
-    const double ax = std::fabs(x);
-    QString out;
-    if (ax >= 1e15 || ax < 1e-5) {
-        // Exponent form: mantissa with up to 15 digits, "E", signed exponent.
-        out = QString::number(x, 'E', 14);
-        const qsizetype e = out.indexOf(QLatin1Char('E'));
-        QString mant = out.left(e);
-        int exp = out.mid(e + 1).toInt();
-        if (mant.contains(QLatin1Char('.'))) {
-            while (mant.endsWith(QLatin1Char('0'))) mant.chop(1);
-            if (mant.endsWith(QLatin1Char('.'))) mant.chop(1);
+    // ASCII digits with '.' for the separator; one allocation, the result.
+    auto toText = [sep = state().decimal](const char *buf, qsizetype n) {
+        QString s(n, Qt::Uninitialized);
+        QChar *out = s.data();
+        for (qsizetype i = 0; i < n; ++i)
+            out[i] = buf[i] == '.' ? sep : QChar(char16_t(buf[i]));
+        return s;
+    };
+    auto dropZeros = [](char *begin, char *end) {
+        if (std::find(begin, end, '.') != end) {
+            while (end[-1] == '0')
+                --end;
+            if (end[-1] == '.')
+                --end;
         }
-        out = mant + QLatin1Char('E') + (exp < 0 ? QStringLiteral("-") : QString()) + QString::number(std::abs(exp));
-    } else {
-        out = QString::number(x, 'g', 15);
-        if (out.contains(QLatin1Char('e'))) // 'g' may still pick an exponent for small values
-            out = QString::number(x, 'f', 15 - int(std::floor(std::log10(ax))) - 1);
-        if (out.contains(QLatin1Char('.'))) {
-            while (out.endsWith(QLatin1Char('0'))) out.chop(1);
-            if (out.endsWith(QLatin1Char('.'))) out.chop(1);
+        return end;
+    };
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, 15);
+    char *e = std::find(buf, r.ptr, 'e');
+    if (e != r.ptr) {
+        // The exponent of the value rounded to 15 digits decides: from 1E15
+        // and below 1E-5 the exponent form, otherwise fixed notation.
+        int exp = 0;
+        std::from_chars(e + (e[1] == '+' ? 2 : 1), r.ptr, exp);
+        if (exp >= 15 || exp < -5) {
+            char out[64];
+            char *p = std::copy(buf, dropZeros(buf, e), out);
+            *p++ = 'E';
+            p = std::to_chars(p, out + sizeof out, exp).ptr;
+            return toText(out, p - out);
         }
+        r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, 14 - exp);
     }
-    out.replace(QLatin1Char('.'), state().decimal);
-    return out;
+    return toText(buf, dropZeros(buf, r.ptr) - buf);
 }
 
 int Formats::compareText(const QString &a, const QString &b)

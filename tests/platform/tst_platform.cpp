@@ -36,6 +36,9 @@ private slots:
         QTest::newRow("negative") << -3.25 << QStringLiteral("-3,25");
         QTest::newRow("huge") << 1e20 << QStringLiteral("1E20");
         QTest::newRow("float noise") << double(1.1f) << QStringLiteral("1,10000002384186");
+        QTest::newRow("rounds up to 1E15") << 999999999999999.9 << QStringLiteral("1E15");
+        QTest::newRow("smallest fixed") << 0.00001 << QStringLiteral("0,00001");
+        QTest::newRow("small") << 0.000001 << QStringLiteral("1E-6");
     }
     void floatToText()
     {
