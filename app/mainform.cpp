@@ -1,5 +1,6 @@
 #include "app/mainform.h"
 
+#include "app/historyform.h"
 #include "app/loginform.h"
 #include "app/update.h"
 #include "app/usercontext.h"
@@ -87,7 +88,7 @@ void TMainForm::buildMenu()
 
     QMenu *u = menuBar()->addMenu(QStringLiteral("Користувач"));
     add(u, QStringLiteral("mi_info"), QStringLiteral("Інформація про клієнта"), [this] { notReady(QStringLiteral("Інформація про клієнта")); });
-    add(u, QStringLiteral("mi_history"), QStringLiteral("Історія входу в систему"), [this] { notReady(QStringLiteral("Історія входу в систему")); });
+    add(u, QStringLiteral("mi_history"), QStringLiteral("Історія входу в систему"), [this] { THistoryForm(this).exec(); });
     add(u, QStringLiteral("mi_users"), QStringLiteral("Користувачі точки"), [this] { notReady(QStringLiteral("Користувачі точки")); });
 
     QMenu *a = menuBar()->addMenu(QStringLiteral("Про..."));

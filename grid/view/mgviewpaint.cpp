@@ -9,7 +9,9 @@
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPainterPath>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QVarLengthArray>
 
 #include <optional>
 #include <unordered_map>
@@ -28,17 +30,88 @@ const QColor kUnfocusedSelection = fromWinColor(13224393);
 const QColor kFilterFrame(0, 255, 255);
 const QColor kFilterFrameEditing(128, 0, 0);
 
+// Lines of one pixel as filled rectangles: far cheaper than pen strokes.
+void hLine(QPainter &p, int x1, int x2, int y, const QColor &c)
+{
+    p.fillRect(QRect(x1, y, x2 - x1 + 1, 1), c);
+}
+
+void vLine(QPainter &p, int x, int y1, int y2, const QColor &c)
+{
+    p.fillRect(QRect(x, y1, 1, y2 - y1 + 1), c);
+}
+
 void drawEdges(QPainter &p, const QRect &r, bool sunken)
 {
-    const QColor light = sunken ? kShadow : Qt::white;
-    const QColor dark = sunken ? Qt::white : kShadow;
-    p.setPen(light);
-    p.drawLine(r.left(), r.top(), r.right(), r.top());
-    p.drawLine(r.left(), r.top(), r.left(), r.bottom());
-    p.setPen(dark);
-    p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
-    p.drawLine(r.right(), r.top(), r.right(), r.bottom());
+    const QColor light = sunken ? kShadow : QColor(Qt::white);
+    const QColor dark = sunken ? QColor(Qt::white) : kShadow;
+    hLine(p, r.left(), r.right(), r.top(), light);
+    vLine(p, r.left(), r.top(), r.bottom(), light);
+    hLine(p, r.left(), r.right(), r.bottom(), dark);
+    vLine(p, r.right(), r.top(), r.bottom(), dark);
 }
+
+// Text of the scripts a list shows (Latin, Cyrillic, Greek, digits and
+// common signs) needs no shaping: its glyphs are looked up and placed
+// directly, which is most of the cost of a cell saved. Anything else (other
+// scripts, combining marks, controls, characters the font lacks) goes
+// through QPainter::drawText with its full shaping and font fallback.
+bool plainScript(const QString &text)
+{
+    for (QChar ch : text) {
+        const char16_t u = ch.unicode();
+        const bool ok = (u >= 0x20 && u < 0x0300) || (u >= 0x0370 && u < 0x0590) || (u >= 0x2010 && u < 0x2028)
+            || (u >= 0x2030 && u < 0x205F) || (u >= 0x20A0 && u < 0x20D0) || (u >= 0x2100 && u < 0x2150)
+            || (u >= 0x2580 && u < 0x25A0);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+struct GlyphText
+{
+    QVarLengthArray<quint32, 64> glyphs;
+    QVarLengthArray<QPointF, 64> positions;
+    int width = 0;
+
+    bool shape(const QRawFont &raw, const QString &text)
+    {
+        if (!raw.isValid() || !plainScript(text))
+            return false;
+        int count = int(text.size());
+        glyphs.resize(count);
+        if (!raw.glyphIndexesForChars(text.constData(), count, glyphs.data(), &count))
+            return false;
+        glyphs.resize(count);
+        for (quint32 g : glyphs)
+            if (g == 0)
+                return false;
+        positions.resize(count);
+        if (!raw.advancesForGlyphIndexes(glyphs.data(), positions.data(), count, QRawFont::KernedAdvances))
+            return false;
+        // Advances become positions from the start of the text.
+        qreal x = 0;
+        for (QPointF &pos : positions) {
+            const qreal advance = pos.x();
+            pos = QPointF(x, 0);
+            x += advance;
+        }
+        width = qRound(x);
+        return true;
+    }
+
+    void draw(QPainter &p, const QRawFont &raw, const QFont &font, int x, int baseline) const
+    {
+        QGlyphRun run;
+        run.setRawFont(raw);
+        run.setRawData(glyphs.constData(), positions.constData(), int(glyphs.size()));
+        run.setUnderline(font.underline());
+        run.setStrikeOut(font.strikeOut());
+        run.setOverline(font.overline());
+        p.drawGlyphRun(QPointF(x, baseline), run);
+    }
+};
 
 void drawSmallButton(QPainter &p, const QRect &r, bool filter)
 {
@@ -65,18 +138,62 @@ struct TMGView::PaintCache
 {
     bool focus = false;
     QColor selColor;
-    std::vector<std::optional<QFontMetrics>> metrics; // by grid column, column font
+    // Font metrics by grid column: cell fonts and title fonts.
+    std::vector<std::optional<QFontMetrics>> metrics;
+    std::vector<std::optional<QFontMetrics>> titleMetrics;
     std::vector<std::optional<std::pair<double, double>>> graf; // by grid column: largest, smallest
     std::unordered_map<const TMemoryGridItem *, bool> hasNextSibling;
+    std::optional<QFont> painterFont;
+    std::vector<std::pair<QFont, QRawFont>> rawFonts;
+    GlyphText glyphs;
 
-    const QFontMetrics &fm(int aCol, const QFont &font)
+    const QRawFont &raw(const QFont &font)
     {
-        if (size_t(aCol) >= metrics.size())
-            metrics.resize(size_t(aCol) + 1);
-        auto &m = metrics[size_t(aCol)];
+        for (const auto &f : rawFonts)
+            if (f.first == font)
+                return f.second;
+        rawFonts.emplace_back(font, QRawFont::fromFont(font));
+        return rawFonts.back().second;
+    }
+    int width(const QFont &font, const QFontMetrics &fm, const QString &text)
+    {
+        return glyphs.shape(raw(font), text) ? glyphs.width : fm.horizontalAdvance(text);
+    }
+    // Draws `text` from x on the baseline, clipped to `clip` only where it
+    // would overflow it.
+    void text(QPainter &p, const QFont &font, const QFontMetrics &fm, int x, int baseline, const QString &text,
+              const QRect &clip)
+    {
+        const QRawFont &rf = raw(font);
+        const bool fast = glyphs.shape(rf, text);
+        const int w = fast ? glyphs.width : fm.horizontalAdvance(text);
+        const bool overflows = x < clip.left() || x + w > clip.left() + clip.width();
+        if (overflows)
+            p.setClipRect(clip);
+        if (fast)
+            glyphs.draw(p, rf, font, x, baseline);
+        else
+            p.drawText(x, baseline, text);
+        if (overflows)
+            p.setClipping(false);
+    }
+
+    static const QFontMetrics &of(std::vector<std::optional<QFontMetrics>> &list, int aCol, const QFont &font)
+    {
+        if (size_t(aCol) >= list.size())
+            list.resize(size_t(aCol) + 1);
+        auto &m = list[size_t(aCol)];
         if (!m)
             m.emplace(font);
         return *m;
+    }
+    // Setting a font on the painter costs; most cells keep the last one.
+    void use(QPainter &p, const QFont &font)
+    {
+        if (!painterFont || !(*painterFont == font)) {
+            p.setFont(font);
+            painterFont = font;
+        }
     }
 };
 
@@ -129,23 +246,16 @@ void TMGView::paintEvent(QPaintEvent *event)
     }
 
     // Grid lines: one pixel right of and below every cell.
-    p.setClipping(false);
-    p.setPen(kGridLine);
     {
         int x = 0;
         for (int c : cols) {
             x += ColWidth(c);
-            p.setPen(c == 0 ? kFixedLine : kGridLine);
-            p.drawLine(x, 0, x, gridBottom - 1);
+            vLine(p, x, 0, gridBottom - 1, c == 0 ? kFixedLine : kGridLine);
             ++x;
         }
-        p.setPen(kFixedLine);
-        p.drawLine(0, m_rowHeight, gridRight - 1, m_rowHeight);
-        p.setPen(kGridLine);
-        for (size_t ri = 1; ri < rows.size(); ++ri) {
-            const int y = int(ri) * pitchY + m_rowHeight;
-            p.drawLine(0, y, gridRight - 1, y);
-        }
+        hLine(p, 0, gridRight - 1, m_rowHeight, kFixedLine);
+        for (size_t ri = 1; ri < rows.size(); ++ri)
+            hLine(p, 0, gridRight - 1, int(ri) * pitchY + m_rowHeight, kGridLine);
     }
 
     // The column being moved: where it would land.
@@ -227,12 +337,8 @@ void TMGView::drawCell(QPainter &p, PaintCache &cache, int aCol, int aRow, const
         textRect.setLeft(textRect.left() + 18);
 
     // 8. The window's text style.
-    if (dataCell && !column->CheckBox() && OnDrawText) {
+    if (dataCell && !column->CheckBox() && OnDrawText)
         OnDrawText(this, aCol, aRow, rect, textRect, font);
-        // The handler may have read other rows of this column, which
-        // re-aims the column's handle.
-        value = Value(aCol, aRow);
-    }
 
     // 9. Selection.
     if (!asButton && !fixed) {
@@ -251,6 +357,11 @@ void TMGView::drawCell(QPainter &p, PaintCache &cache, int aCol, int aRow, const
 
     // 11. Fill.
     p.fillRect(rect, bg);
+
+    // The cell's value again: the window's handlers may have read other
+    // rows of this column, which re-aims the column's one handle.
+    if (dataCell)
+        value = Value(aCol, aRow);
 
     // 15. (drawn first so that it lies behind the text) the value bar.
     if (dataCell && column->ShowGraf() && !isCurrent) {
@@ -285,9 +396,11 @@ void TMGView::drawCell(QPainter &p, PaintCache &cache, int aCol, int aRow, const
     if (dataCell && IsNumericType(column->DisplayType()) && !column->ShowZero() && value->AsFloat() == 0.0)
         textToDraw = false;
 
-    p.setFont(font);
-    const QFontMetrics fmOwn(font);
-    const QFontMetrics &fm = (dataCell && font == column->Font()) ? cache.fm(aCol, font) : fmOwn;
+    cache.use(p, font);
+    std::optional<QFontMetrics> changedMetrics;
+    const QFontMetrics &fm = dataCell && font == column->Font()          ? PaintCache::of(cache.metrics, aCol, font)
+                             : aRow == 0 && column && font == column->Title().Font() ? PaintCache::of(cache.titleMetrics, aCol, font)
+                                                                                     : changedMetrics.emplace(font);
     const int baseline = textRect.top() + 2 + fm.ascent();
     const int right = textRect.left() + textRect.width();
 
@@ -296,25 +409,24 @@ void TMGView::drawCell(QPainter &p, PaintCache &cache, int aCol, int aRow, const
     if (textToDraw && dataCell && OnDrawHighlightText) {
         m_segments.clear();
         OnDrawHighlightText(this, aCol, aRow, m_drawProc, textColor, state, inSelection);
+        value = Value(aCol, aRow);
         if (!m_segments.empty()) {
             segmentsDrawn = true;
             int total = 0;
             for (const Segment &s : m_segments)
-                total += fm.horizontalAdvance(s.text);
+                total += cache.width(font, fm, s.text);
             int x = textRect.left() + 1;
             if (column->Alignment() == taRightJustify)
                 x = right - total - (font.italic() ? 6 : 1);
             else if (column->Alignment() == taCenter)
                 x = textRect.left() + int((right - textRect.left()) / 2.0 - total / 2.0);
-            p.setClipRect(rect);
             for (const Segment &s : m_segments) {
                 if (x >= right)
                     break;
                 p.setPen(s.color);
-                p.drawText(x, baseline, s.text);
-                x += fm.horizontalAdvance(s.text);
+                cache.text(p, font, fm, x, baseline, s.text, rect);
+                x += cache.width(font, fm, s.text);
             }
-            p.setClipping(false);
         }
     }
 
@@ -337,16 +449,14 @@ void TMGView::drawCell(QPainter &p, PaintCache &cache, int aCol, int aRow, const
                 align = (m_filterBox && column == m_filterColumn) ? taLeftJustify : taCenter;
             int x = textRect.left() + 1;
             if (align != taLeftJustify) {
-                const int tw = fm.horizontalAdvance(text);
+                const int tw = cache.width(font, fm, text);
                 if (align == taRightJustify)
                     x = right - tw - (font.italic() ? 6 : 1);
                 else
                     x = int(std::lround(right - (right - textRect.left()) / 2.0 - tw / 2.0));
             }
             p.setPen(textColor);
-            p.setClipRect(rect);
-            p.drawText(x, baseline, text);
-            p.setClipping(false);
+            cache.text(p, font, fm, x, baseline, text, rect);
         }
     }
 

@@ -1,0 +1,69 @@
+#include "app/historyform.h"
+
+#include "app/usercontext.h"
+#include "db/query.h"
+#include "grid/view/mgview.h"
+#include "platform/clock.h"
+#include "platform/messages.h"
+
+#include <QVBoxLayout>
+
+using namespace rp::grid;
+using namespace Qt::StringLiterals;
+
+THistoryForm::THistoryForm(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(u"THistoryForm"_s);
+    setWindowTitle(u"Історія входу у систему"_s);
+    setModal(true);
+    resize(500, 380);
+
+    View = new TMGView(this);
+    View->setObjectName(u"View"_s);
+    View->Columns().Add(u"data"_s, u"Дата"_s, vtString, 140);
+    View->Columns().Add(u"user"_s, u"Користувач"_s, vtString, 200);
+    View->Columns().Add(u"ip"_s, u"IP адреса"_s, vtString, 130);
+    View->SetReadOnly(true);
+    View->Loaded();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(View);
+}
+
+void THistoryForm::LoadHistory()
+{
+    TMemoryGrid &d = View->Data();
+    d.SetRowCount(0);
+    // The account's id as a number: a text the driver would read as 0 would
+    // list the failed logins of everybody (they are kept under user 0).
+    bool numeric = false;
+    const qint64 id = userContext().ID.trimmed().toLongLong(&numeric);
+    if (!numeric || id == 0) {
+        View->RefreshData();
+        return;
+    }
+    rp::db::Query q(u"select * from mhistory where user_cod=:id and data_in>:data order by data_in desc"_s);
+    q.bind(u"id"_s, id);
+    q.bind(u"data"_s, rp::Clock::now().addDays(-30));
+    q.exec();
+    const QString fio = userContext().FIO;
+    while (q.next()) {
+        const int r = d.RowCount();
+        d.SetRowCount(r + 1);
+        d.ValueByName(u"data"_s, r)->SetAsString(q.text(u"data_in"_s));
+        d.ValueByName(u"user"_s, r)->SetAsString(fio);
+        d.ValueByName(u"ip"_s, r)->SetAsString(q.text(u"ip"_s));
+    }
+    View->RefreshData();
+}
+
+void THistoryForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    rp::guarded([this] { LoadHistory(); }, this);
+}
