@@ -253,6 +253,8 @@ void TMGColumns::Delete(int index)
 {
     if (quint32(index) >= quint32(m_items.size()))
         return;
+    if (m_view)
+        m_view->forgetColumn(m_items[size_t(index)].get());
     m_items.erase(m_items.begin() + index);
     if (m_view)
         m_view->columnVisibilityChanged(nullptr);
@@ -260,6 +262,9 @@ void TMGColumns::Delete(int index)
 
 void TMGColumns::Clear()
 {
+    if (m_view)
+        for (const auto &c : m_items)
+            m_view->forgetColumn(c.get());
     m_items.clear();
     if (m_view)
         m_view->columnVisibilityChanged(nullptr);

@@ -818,13 +818,13 @@ QMenu *TMGView::CreateColumnMenu(TMGColumn *column)
     const int aCol = column->Index() + 1;
     add(u"Сортувати по зростанню"_s, u"SortDown"_s, m_autoSort, [this, aCol] { SortByColumn(aCol, 1); });
     add(u"Сортувати по спаданню"_s, u"SortUp"_s, m_autoSort, [this, aCol] { SortByColumn(aCol, -1); });
-    add(u"Фільтр"_s, u"filter"_s, m_autoFilter, [this, column] {
+    add(u"Фільтр"_s, u"filter"_s, true, [this, column] {
         if (MGViewTools().ShowFilterWindow)
             MGViewTools().ShowFilterWindow(this, column->Name());
         else
             MGToolNotReady(u"Фільтр"_s, this);
     });
-    add(u"Зняти фільтр"_s, u"nofilter"_s, m_autoFilter, [this, column] { ClearColumnFilter(column); });
+    add(u"Зняти фільтр"_s, u"nofilter"_s, true, [this, column] { ClearColumnFilter(column); });
     add(u"Пошук"_s, u"find"_s, true, [this, column] {
         if (MGViewTools().ShowFindWindow)
             MGViewTools().ShowFindWindow(this, column->Name());

@@ -277,6 +277,15 @@ void TMGView::columnVisibilityChanged(TMGColumn *column)
     viewport()->update();
 }
 
+void TMGView::forgetColumn(TMGColumn *column)
+{
+    if (m_filterColumn == column)
+        HideFilterBox();
+    if (m_editor && GridColumn(m_editCol) == column)
+        HideEditor(false);
+    std::erase(m_multiSort, column);
+}
+
 void TMGView::updateColCount()
 {
     m_colCount = m_columns.VisibleCount() + 1;

@@ -356,6 +356,8 @@ private:
     // Columns and layout
     void columnChanged(TMGColumn *column, bool layout);
     void columnVisibilityChanged(TMGColumn *column);
+    // A definition is about to go: nothing of the view may point at it.
+    void forgetColumn(TMGColumn *column);
     void bindColumn(TMGColumn *column);
     void updateColCount();
     void updateScrollBars();
@@ -455,6 +457,7 @@ private:
     TGridCoord m_pressCell;
     QPoint m_pressPos;
     bool m_selecting = false;
+    bool m_selectingRows = false; // dragging over the indicator
     int m_pressedTitle = -1;   // grid column of a pressed title
     int m_resizingCol = -1;    // grid column whose width is dragged
     int m_resizeStartX = 0;

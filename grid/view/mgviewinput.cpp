@@ -259,6 +259,7 @@ void TMGView::mousePressEvent(QMouseEvent *event)
             m_anchorCol = m_colCount - 1;
             clampCurrent();
         }
+        m_selectingRows = true;
         viewport()->update();
         return;
     }
@@ -328,6 +329,17 @@ void TMGView::mouseMoveEvent(QMouseEvent *event)
         }
         return;
     }
+    if (m_selectingRows) {
+        // Dragging down the indicator selects whole rows.
+        const TGridCoord cell = MouseCoord(QPoint(0, std::clamp(pos.y(), m_rowHeight + 1, viewport()->height() - 1)));
+        if (cell.Y >= 1 && cell.Y != m_row) {
+            MoveTo(1, cell.Y, true);
+            m_anchorCol = m_colCount - 1;
+            clampCurrent();
+            viewport()->update();
+        }
+        return;
+    }
     if (m_selecting) {
         // Past the edges the view scrolls along.
         QPoint p = pos;
@@ -353,6 +365,7 @@ void TMGView::mouseReleaseEvent(QMouseEvent *event)
     if (OnMouseUp)
         OnMouseUp(this, event->button(), event->modifiers(), pos.x(), pos.y());
     m_selecting = false;
+    m_selectingRows = false;
     if (event->button() != Qt::LeftButton)
         return;
     if (m_resizingCol >= 1) {

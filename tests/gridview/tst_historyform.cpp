@@ -22,6 +22,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kFio = u"Демченко Ольга Іванівна"_s;
+// An account of its own, so that the logins of other tests do not show here.
+constexpr int kUser = 77;
 
 // A login of the account `user` so many days ago (failed ones carry user 0).
 void addLogin(int user, double daysAgo, const QString &ip, bool ok = true)
@@ -52,19 +54,19 @@ private slots:
         setPauseScale(0);
         db::Connection::main().open(test::serverHost());
         test::adminExec(u"delete from mhistory where ip starting with 'hist-'"_s);
-        addLogin(1, 1, u"hist-1d"_s);
-        addLogin(1, 45, u"hist-45d"_s);
-        addLogin(1, 10, u"hist-10d"_s);
-        addLogin(1, 29.9, u"hist-29.9d"_s);
-        addLogin(1, 30.1, u"hist-30.1d"_s);
-        addLogin(0, 2, u"hist-failed"_s, false); // a wrong password for DEMO
-        addLogin(2, 3, u"hist-parts"_s);         // another account
+        addLogin(kUser, 1, u"hist-1d"_s);
+        addLogin(kUser, 45, u"hist-45d"_s);
+        addLogin(kUser, 10, u"hist-10d"_s);
+        addLogin(kUser, 29.9, u"hist-29.9d"_s);
+        addLogin(kUser, 30.1, u"hist-30.1d"_s);
+        addLogin(0, 2, u"hist-failed"_s, false); // a wrong password
+        addLogin(kUser + 1, 3, u"hist-other"_s); // another account
     }
 
     void init()
     {
         userContext() = UserContext();
-        userContext().ID = u"1"_s;
+        userContext().ID = QString::number(kUser);
         userContext().FIO = kFio;
     }
 

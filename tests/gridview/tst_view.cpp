@@ -928,6 +928,87 @@ private slots:
         QCOMPARE(order(), (QStringList{u"d"_s, u"a"_s}));
     }
 
+    void titlesResizeAndMoveColumns()
+    {
+        auto view = makeView(kCities);
+        view->SetAutoSort(true);
+        showActive(*view);
+        // The border at the right of a title resizes its column.
+        const QRect title = view->CellRect(1, 0);
+        const QPoint border(title.right() + 1, title.center().y());
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, border);
+        QTest::mouseMove(view->viewport(), border + QPoint(30, 0));
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, border + QPoint(30, 0));
+        QCOMPARE(view->Columns().Items(0)->Width(), 150);
+        QCOMPARE(names(view->Data()).first(), u"Київ"_s); // no sort
+        // Dragging a title onto another moves the column there.
+        const QPoint from = view->CellRect(1, 0).center();
+        const QPoint to = view->CellRect(2, 0).center();
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(view->viewport(), from + QPoint(20, 0));
+        QTest::mouseMove(view->viewport(), to);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
+        QCOMPARE(view->GridColumn(1)->Name(), u"amount"_s);
+        QCOMPARE(view->GridColumn(2)->Name(), u"name"_s);
+        QCOMPARE(names(view->Data()).first(), u"Київ"_s);
+    }
+
+    void rightOnTheLastColumnAddsAUserColumn()
+    {
+        auto view = makeView(kCities);
+        showActive(*view);
+        view->MoveTo(2, 1);
+        QTest::keyClick(view.get(), Qt::Key_Right);
+        QCOMPARE(view->Col(), 2);
+        view->SetAcceptAddCol(true);
+        QTest::keyClick(view.get(), Qt::Key_Right);
+        QCOMPARE(view->ColCount(), 4);
+        QCOMPARE(view->Col(), 3);
+        QCOMPARE(view->GridColumn(3)->Name(), u"User1"_s);
+        QCOMPARE(view->Data().Columns().ColumnByName(u"User1"_s)->ValueType(), vtString);
+        QCOMPARE(view->Data().RowCount(), 5);
+    }
+
+    void buttonCellsAnswerClicksAndSpace()
+    {
+        auto view = makeView(kCities);
+        view->Columns().Items(1)->SetButton(true);
+        QList<int> clicks;
+        view->OnButtonClick = [&](TMGView *, TMemoryGrid *data, int dcol, int drow) {
+            QCOMPARE(data, &view->Data());
+            QCOMPARE(dcol, view->Data().Columns().IndexOfName(u"amount"_s));
+            clicks << drow;
+        };
+        view->OnCanDrawButton = [](TMGView *, int, int row, bool &can) { can = row != 4; };
+        showActive(*view);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->CellRect(2, 2).center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->CellRect(2, 4).center()); // not a button here
+        view->MoveTo(2, 3);
+        QTest::keyClick(view.get(), Qt::Key_Space);
+        QCOMPARE(clicks, (QList<int>{1, 2}));
+    }
+
+    void imagesOfDrawImageColumns()
+    {
+        auto view = makeView(kCities);
+        QPixmap red(16, 16);
+        red.fill(QColor(255, 0, 0));
+        view->SetImages({red});
+        view->Columns().Items(0)->SetDrawImage(true);
+        QList<int> asked;
+        view->OnGetDrawImage = [&](TMGView *, int col, int row, int &index) {
+            QCOMPARE(index, -1);
+            asked << row;
+            QCOMPARE(col, 1);
+            if (row == 3)
+                index = 0;
+        };
+        showActive(*view);
+        QVERIFY(asked.contains(3));
+        QVERIFY(pixelsOf(grabCell(*view, 1, 3), QColor(255, 0, 0)) >= 14 * 14);
+        QCOMPARE(pixelsOf(grabCell(*view, 1, 2), QColor(255, 0, 0)), 0);
+    }
+
     void ctrlDragInACellSetsTheAlignment_data()
     {
         QTest::addColumn<int>("pressX");
