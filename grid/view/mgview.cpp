@@ -208,6 +208,7 @@ void TMGView::RefreshData()
     if (m_pendingAddedRow > dataRows)
         m_pendingAddedRow = 0;
     m_summaryValid = false;
+    m_paintErrorShown = false;
     setRowCountInternal(std::max(dataRows + 1, 2));
 }
 
@@ -520,8 +521,8 @@ void TMGView::MoveTo(int col, int row, bool extend)
             return;
         if (m_editor)
             HideEditor(true);
-        if (row != m_row && !settlePendingRow(row))
-            return;
+        if (row != m_row)
+            settlePendingRow(row);
         row = std::clamp(row, 1, std::max(m_rowCount - 1, 1));
     }
     m_col = col;

@@ -376,7 +376,13 @@ private:
     void drawTitleButtons(QPainter &p, TMGColumn *column, const QRect &rect);
     bool viewHasFocus() const;
 
-    // Input
+    // Input (the events run these inside the general error report)
+    void mousePressEventImpl(QMouseEvent *event);
+    void mouseMoveEventImpl(QMouseEvent *event);
+    void mouseReleaseEventImpl(QMouseEvent *event);
+    void mouseDoubleClickEventImpl(QMouseEvent *event);
+    void keyPressEventImpl(QKeyEvent *event);
+    void keyReleaseEventImpl(QKeyEvent *event);
     void handleTitlePress(QMouseEvent *event, const TGridCoord &cell);
     bool titleZoneHit(int aCol, int x, bool *menuZone, bool *filterZone) const;
     int resizeBorderAt(const QPoint &pos) const;
@@ -389,6 +395,7 @@ private:
     void cellEdited(int aCol, int aRow, const QString &oldText);
     void markRowChanged(int aRow);
     void appendRowByKey();
+    // Accepts or removes the row the Down arrow appended; true when removed.
     bool settlePendingRow(int newRow);
     void appendColumnByKey();
     void pressButtonCell(int aCol, int aRow);
@@ -500,6 +507,10 @@ private:
     QMenu *m_ownPopup = nullptr;
     bool m_commandsBuilt = false;
     std::vector<QPointer<QAction>> m_commandActions;
+
+    // An error thrown by a window's drawing handler, reported once after
+    // the paint (and not again until the data is refreshed).
+    bool m_paintErrorShown = false;
 
     QString m_searchText;
     QString m_searchColumn;

@@ -208,7 +208,7 @@ void TMGView::handleTitlePress(QMouseEvent *event, const TGridCoord &cell)
     }
 }
 
-void TMGView::mousePressEvent(QMouseEvent *event)
+void TMGView::mousePressEventImpl(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
     if (OnMouseDown)
@@ -302,7 +302,7 @@ void TMGView::mousePressEvent(QMouseEvent *event)
         m_pressCell.X = -2 - cell.X; // marks "edit on release"
 }
 
-void TMGView::mouseMoveEvent(QMouseEvent *event)
+void TMGView::mouseMoveEventImpl(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
     if (m_resizingCol >= 1) {
@@ -359,7 +359,7 @@ void TMGView::mouseMoveEvent(QMouseEvent *event)
     }
 }
 
-void TMGView::mouseReleaseEvent(QMouseEvent *event)
+void TMGView::mouseReleaseEventImpl(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
     if (OnMouseUp)
@@ -425,7 +425,7 @@ void TMGView::mouseReleaseEvent(QMouseEvent *event)
     m_pressCell = {};
 }
 
-void TMGView::mouseDoubleClickEvent(QMouseEvent *event)
+void TMGView::mouseDoubleClickEventImpl(QMouseEvent *event)
 {
     const TGridCoord cell = MouseCoord(event->position().toPoint());
     if (event->button() == Qt::LeftButton && cell.X >= 1 && cell.Y >= 1) {
@@ -449,7 +449,7 @@ void TMGView::contextMenuEvent(QContextMenuEvent *event)
 
 // --- Keyboard -------------------------------------------------------------------------------------
 
-void TMGView::keyPressEvent(QKeyEvent *event)
+void TMGView::keyPressEventImpl(QKeyEvent *event)
 {
     int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers();
@@ -601,7 +601,7 @@ void TMGView::keyPressEvent(QKeyEvent *event)
     event->ignore();
 }
 
-void TMGView::keyReleaseEvent(QKeyEvent *event)
+void TMGView::keyReleaseEventImpl(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Control) {
         QToolTip::hideText();
@@ -615,23 +615,15 @@ void TMGView::keyReleaseEvent(QKeyEvent *event)
 
 void TMGView::appendRowByKey()
 {
-    if (m_pendingAddedRow) {
-        const int before = m_rowCount;
-        settlePendingRow(-1);
-        // An empty appended row went away again: the cursor stays on the new last row.
-        if (m_rowCount < before) {
-            MoveTo(m_col, m_rowCount - 1);
-            return;
-        }
+    // An appended row left as it came goes away again, and the cursor stays
+    // on the last row instead of getting another empty one.
+    if (m_pendingAddedRow && settlePendingRow(-1)) {
+        MoveTo(m_col, m_rowCount - 1);
+        return;
     }
-    if (m_data->IsTree()) {
-        m_data->SetRowCount(m_data->RowCount() + 1);
-    } else {
-        m_data->SetRowCount(m_data->RowCount() + 1);
-    }
-    const bool emptyTable = m_data->RowCount() == 1 && m_rowCount == 2 && !m_data->IsTree();
+    m_data->SetRowCount(m_data->RowCount() + 1);
     RefreshData();
-    const int row = emptyTable ? 1 : m_rowCount - 1;
+    const int row = m_rowCount - 1;
     MoveTo(m_col, row);
     m_pendingAddedRow = row;
     if (OnAddRow)
@@ -641,12 +633,12 @@ void TMGView::appendRowByKey()
 bool TMGView::settlePendingRow(int newRow)
 {
     if (!m_pendingAddedRow || newRow == m_pendingAddedRow)
-        return true;
+        return false;
     const int row = m_pendingAddedRow;
     m_pendingAddedRow = 0;
     const TTreeRow tr = DataRowOf(row);
     if (!tr.IsValid())
-        return true;
+        return false;
     bool empty = true;
     const TMemoryGridColumns &cols = tr.Grid->Columns();
     for (int c = 0; c < cols.Count() && empty; ++c) {
@@ -662,7 +654,7 @@ bool TMGView::settlePendingRow(int newRow)
         tr.Grid->DeleteRow(tr.Row);
         RefreshData();
     }
-    return true;
+    return !accept;
 }
 
 void TMGView::appendColumnByKey()
@@ -1031,6 +1023,39 @@ bool TMGView::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+// The window's handlers run inside the user's actions; whatever they throw
+// ends in the general error report, never in the event loop.
+void TMGView::mousePressEvent(QMouseEvent *event)
+{
+    guarded([&] { mousePressEventImpl(event); }, this);
+}
+
+void TMGView::mouseMoveEvent(QMouseEvent *event)
+{
+    guarded([&] { mouseMoveEventImpl(event); }, this);
+}
+
+void TMGView::mouseReleaseEvent(QMouseEvent *event)
+{
+    guarded([&] { mouseReleaseEventImpl(event); }, this);
+}
+
+void TMGView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    guarded([&] { mouseDoubleClickEventImpl(event); }, this);
+}
+
+void TMGView::keyPressEvent(QKeyEvent *event)
+{
+    event->accept();
+    guarded([&] { keyPressEventImpl(event); }, this);
+}
+
+void TMGView::keyReleaseEvent(QKeyEvent *event)
+{
+    guarded([&] { keyReleaseEventImpl(event); }, this);
 }
 
 } // namespace rp::grid

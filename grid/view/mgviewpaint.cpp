@@ -4,6 +4,7 @@
 
 #include "grid/view/mgview.h"
 
+#include "platform/messages.h"
 #include "platform/wincolor.h"
 
 #include <QLineEdit>
@@ -229,6 +230,9 @@ void TMGView::paintEvent(QPaintEvent *event)
     if (gridBottom < vh)
         p.fillRect(QRect(0, gridBottom, std::min(gridRight, vw), vh - gridBottom), Qt::white);
 
+    // A window's drawing handler may fail (a statement it runs, say); the
+    // paint goes on and the first error is reported once it is over.
+    QString error;
     for (size_t ri = 0; ri < rows.size(); ++ri) {
         const int y = int(ri) * pitchY;
         if (y > damaged.bottom())
@@ -239,10 +243,25 @@ void TMGView::paintEvent(QPaintEvent *event)
         for (int c : cols) {
             const int w = ColWidth(c);
             const QRect rect(x, y, w, m_rowHeight);
-            if (rect.adjusted(0, 0, 1, 1).intersects(damaged))
-                drawCell(p, cache, c, rows[ri], rect);
+            if (rect.adjusted(0, 0, 1, 1).intersects(damaged)) {
+                try {
+                    drawCell(p, cache, c, rows[ri], rect);
+                } catch (const std::exception &e) {
+                    if (error.isEmpty())
+                        error = QString::fromUtf8(e.what());
+                } catch (...) {
+                    if (error.isEmpty())
+                        error = u"Невідома помилка"_s;
+                }
+                p.setClipping(false);
+            }
             x += w + 1;
         }
+    }
+    if (!error.isEmpty() && !m_paintErrorShown) {
+        // Not from inside the paint: a message box there would paint again.
+        m_paintErrorShown = true;
+        QMetaObject::invokeMethod(this, [this, error] { reportError(error, this); }, Qt::QueuedConnection);
     }
 
     // Grid lines: one pixel right of and below every cell.
@@ -499,10 +518,15 @@ void TMGView::drawCell(QPainter &p, PaintCache &cache, int aCol, int aRow, const
 
     // 19. The window draws over the cell.
     if (OnDrawCell) {
+        struct Restore
+        {
+            QPainter &p;
+            ~Restore() { p.restore(); }
+        };
         p.save();
+        const Restore restore{p};
         p.setClipRect(rect);
         OnDrawCell(this, p, aCol, aRow, rect, state);
-        p.restore();
     }
 
     // 20. Changed rows.

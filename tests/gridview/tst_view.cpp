@@ -75,6 +75,19 @@ QImage grabCell(TMGView &view, int col, int row)
     return view.viewport()->grab(view.CellRect(col, row)).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// Grey pixels other than white: the ink of the cell's own text.
+int greyInk(const QImage &img)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (c.red() == c.green() && c.green() == c.blue() && c.red() < 255)
+                ++n;
+        }
+    return n;
+}
+
 int pixelsOf(const QImage &img, const QColor &color)
 {
     int n = 0;
@@ -282,8 +295,40 @@ private slots:
         const QImage pieces = grabCell(*view, 1, 4);
         QVERIFY(pixelsOf(pieces, QColor(0, 0, 255)) > 20);
         QVERIFY(pixelsOf(pieces, QColor(0, 128, 0)) > 20);
-        // Instead of the cell's own text: nothing in the text colour on white.
-        QCOMPARE(pixelsOf(pieces, QColor(25, 25, 25)), 0);
+        // Instead of the cell's own text, which the next row still shows.
+        QCOMPARE(greyInk(pieces), 0);
+        QVERIFY(greyInk(grabCell(*view, 1, 5)) > 20);
+    }
+
+    void handlerErrorsEndInTheErrorReport()
+    {
+        test::MessageRecorder messages;
+        auto view = makeView(kCities);
+        view->OnDrawHighlightText = [](TMGView *, int col, int row, const TDrawHighlightTextProc &, const QColor &,
+                                       TGridDrawState, bool) {
+            if (col == 1 && row == 2)
+                throw EGridError(u"Немає зв'язку з сервером"_s);
+        };
+        showActive(*view);
+        view->viewport()->repaint();
+        QTRY_COMPARE(messages.texts(), QStringList{u"Немає зв'язку з сервером"_s});
+        // The rest of the grid is drawn; the same failure is not reported at every paint.
+        QVERIFY(greyInk(grabCell(*view, 1, 3)) > 20);
+        view->viewport()->repaint();
+        QTest::qWait(10);
+        QCOMPARE(messages.messages().size(), 1);
+        view->RefreshData();
+        view->viewport()->repaint();
+        QTRY_COMPARE(messages.messages().size(), 2);
+
+        view->OnDrawHighlightText = {};
+        view->SetAcceptDeleteRow(true);
+        view->OnDeleteRow = [](TMGView *, TMemoryGrid *, int, bool &, bool &, bool &) {
+            throw EGridError(u"Рядок зайнятий"_s);
+        };
+        QTest::keyClick(view.get(), Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(messages.texts().last(), u"Рядок зайнятий"_s);
+        QCOMPARE(view->Data().RowCount(), 5);
     }
 
     void selectionColours()
@@ -646,6 +691,10 @@ private slots:
         QTest::keyClick(view.get(), Qt::Key_Down); // Down again: accepted, one more row
         QCOMPARE(names(view->Data()), (QStringList{u"a"_s, u"c"_s, QString()}));
         QCOMPARE(view->Row(), 3);
+        // Down on an appended row left empty takes it away instead of adding another.
+        QTest::keyClick(view.get(), Qt::Key_Down);
+        QCOMPARE(view->Data().RowCount(), 2);
+        QCOMPARE(view->Row(), 2);
     }
 
     void spaceTogglesCheckBoxes()
