@@ -520,6 +520,21 @@ private slots:
         QVERIFY(!view->HasFilters());
     }
 
+    void cyrillicTypedIntoTheFilterBox()
+    {
+        auto view = makeView(kCities);
+        view->SetAutoFilter(true);
+        showActive(*view);
+        view->ShowFilterBox(1);
+        QVERIFY(view->FilterBox());
+        typeText(view->FilterBox(), u"ЬВ"_s);
+        QCOMPARE(names(view->Data()), QStringList{u"Львів"_s});
+        QTest::keyClick(view->FilterBox(), Qt::Key_Down); // back to the grid, one row on
+        QVERIFY(!view->FilterBox());
+        QVERIFY(view->hasFocus());
+        QCOMPARE(view->Columns().Items(0)->Filter(), QStringList{u"ЬВ"_s});
+    }
+
     void shortTextsWaitOnBigTables()
     {
         TMGView view;
@@ -1147,6 +1162,32 @@ private slots:
         QVERIFY(view.grab().save(QDir::temp().filePath(u"rp_gridview_tree.png"_s)));
         view.RunCommand(u"colaps"_s);
         QCOMPARE(view.RowCount(), 3);
+    }
+
+    void treeRowsAddedFromThePopup()
+    {
+        TMGView view;
+        view.Columns().Add(u"name"_s, u"Назва"_s, vtString, 160)->SetShowTree(true);
+        view.SetIsTree(true);
+        view.SetAcceptAddRow(true);
+        view.SetMaxLevel(2);
+        view.Loaded();
+        view.Data().SetRowCount(1);
+        view.RefreshData();
+        view.UpdateCommands();
+        QVERIFY(view.CommandAction(u"tree_new_sub"_s)->isEnabled());
+        view.RunCommand(u"tree_new_sub"_s); // level 2: allowed
+        QCOMPARE(view.RowCount(), 3);
+        QCOMPARE(view.Row(), 2);
+        QCOMPARE(view.DataRowOf(2).Grid->Level(), 1);
+        view.RunCommand(u"tree_new_sub"_s); // level 3: beyond MaxLevel
+        QCOMPARE(view.RowCount(), 3);
+        view.RunCommand(u"tree_new"_s); // a sibling at the current row's level
+        QCOMPARE(view.RowCount(), 4);
+        QCOMPARE(view.Row(), 3);
+        QCOMPARE(view.DataRowOf(3).Grid, view.DataRowOf(2).Grid);
+        view.SetReadOnly(true);
+        QVERIFY(!view.CommandAction(u"tree_new"_s)->isEnabled());
     }
 
     // --- Reports ------------------------------------------------------------------------------------
