@@ -17,7 +17,7 @@ THistoryForm::THistoryForm(QWidget *parent)
     setObjectName(u"THistoryForm"_s);
     setWindowTitle(u"Історія входу у систему"_s);
     setModal(true);
-    resize(500, 380);
+    resize(520, 380);
 
     View = new TMGView(this);
     View->setObjectName(u"View"_s);
