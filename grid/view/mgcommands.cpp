@@ -378,13 +378,20 @@ void TMGView::ApplyFilterText(TMGColumn *column, const QString &text)
     if (m_rowCount > 40001 && text.size() <= 2 && text.size() >= prev.size())
         return;
     m_filterPrev = text;
-    for (const auto &c : m_columns)
+    // The box filters by its own column alone. Conditions dropped from other
+    // columns can only bring rows back, which the incremental paths below
+    // would not look for: then everything is filtered anew.
+    bool othersDropped = false;
+    for (const auto &c : m_columns) {
+        if (c.get() != column && !c->m_filter.isEmpty())
+            othersDropped = true;
         c->m_filter.clear();
+    }
     column->m_filter = MGSplitFilterText(text);
 
     const bool extends = text.size() > prev.size() && text.startsWith(prev);
     const bool shortens = text.isEmpty() || prev.startsWith(text);
-    if (m_data->IsTree() || (!extends && !shortens)) {
+    if (m_data->IsTree() || othersDropped || (!extends && !shortens)) {
         Refilter();
         return;
     }

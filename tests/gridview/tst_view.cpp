@@ -535,6 +535,21 @@ private slots:
         QCOMPARE(view->Columns().Items(0)->Filter(), QStringList{u"ЬВ"_s});
     }
 
+    void theBoxDropsOtherColumnsConditionsAndTheirEffect()
+    {
+        auto view = makeView(kCities);
+        view->SetAutoFilter(true);
+        view->Columns().Items(1)->SetFilter({u">20"_s});
+        view->Refilter();
+        QCOMPARE(names(view->Data()), (QStringList{u"Одеса"_s, u"Харків"_s, u"Дніпро"_s}));
+        // Typing into the name box replaces the amount condition, and the rows
+        // it hid come back where they match the text.
+        view->ApplyFilterText(view->Columns().Items(0), u"в"_s);
+        QVERIFY(view->Columns().Items(1)->Filter().isEmpty());
+        const QStringList shown = names(view->Data());
+        QCOMPARE(QSet<QString>(shown.begin(), shown.end()), (QSet<QString>{u"Київ"_s, u"Львів"_s, u"Харків"_s}));
+    }
+
     void shortTextsWaitOnBigTables()
     {
         TMGView view;
