@@ -462,6 +462,7 @@ private:
     // Mouse
     TGridCoord m_hover;
     TGridCoord m_pressCell;
+    bool m_editOnRelease = false; // a click on the current cell opens the editor
     QPoint m_pressPos;
     bool m_selecting = false;
     bool m_selectingRows = false; // dragging over the indicator

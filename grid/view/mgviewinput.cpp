@@ -218,6 +218,7 @@ void TMGView::mousePressEventImpl(QMouseEvent *event)
     setFocus(Qt::MouseFocusReason);
     const TGridCoord cell = MouseCoord(pos);
     m_pressCell = cell;
+    m_editOnRelease = false;
     m_pressPos = pos;
     const bool wasCurrent = cell.X == m_col && cell.Y == m_row;
 
@@ -299,7 +300,7 @@ void TMGView::mousePressEventImpl(QMouseEvent *event)
     }
     // A second click on the current cell opens the editor, as in any grid.
     if (wasCurrent && !shift && !(event->modifiers() & Qt::ControlModifier) && editable(cell.X, cell.Y))
-        m_pressCell.X = -2 - cell.X; // marks "edit on release"
+        m_editOnRelease = true;
 }
 
 void TMGView::mouseMoveEventImpl(QMouseEvent *event)
@@ -354,8 +355,7 @@ void TMGView::mouseMoveEventImpl(QMouseEvent *event)
         const TGridCoord cell = MouseCoord(p);
         if (cell.X >= 1 && cell.Y >= 1 && (cell.X != m_col || cell.Y != m_row))
             MoveTo(cell.X, cell.Y, true);
-        if (m_pressCell.X <= -2)
-            m_pressCell.X = -1; // dragged: no editing
+        m_editOnRelease = false; // a drag selects, it does not edit
     }
 }
 
@@ -401,9 +401,7 @@ void TMGView::mouseReleaseEventImpl(QMouseEvent *event)
     }
 
     // Ctrl + a drag inside one cell sets the column's alignment.
-    const int pressedX = m_pressCell.X <= -2 ? -2 - m_pressCell.X : m_pressCell.X;
-    if ((event->modifiers() & Qt::ControlModifier) && cell.X >= 1 && cell.Y >= 1 && cell.X == pressedX
-        && cell.Y == m_pressCell.Y) {
+    if ((event->modifiers() & Qt::ControlModifier) && cell.X >= 1 && cell.Y >= 1 && cell == m_pressCell) {
         const QRect r = CellRect(cell.X, cell.Y);
         if (std::abs(pos.x() - m_pressPos.x()) * 3 > r.width()) {
             const int c = r.left() + r.width() / 2;
@@ -420,8 +418,9 @@ void TMGView::mouseReleaseEventImpl(QMouseEvent *event)
         }
     }
 
-    if (m_pressCell.X <= -2 && cell.X == pressedX && cell.Y == m_pressCell.Y)
+    if (m_editOnRelease && cell == m_pressCell)
         ShowEditor();
+    m_editOnRelease = false;
     m_pressCell = {};
 }
 

@@ -681,6 +681,14 @@ private slots:
         typeText(QApplication::focusWidget(), u"xx"_s);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QCOMPARE(view->Value(1, 1)->AsString(), u"Ірпінь"_s);
+        // A click selects; a second click on the current cell edits it.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->CellRect(1, 2).center());
+        QVERIFY(!view->IsEditing());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->CellRect(1, 2).center());
+        QVERIFY(view->IsEditing());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!view->IsEditing());
+        view->MoveTo(1, 1);
         // The window may forbid a cell.
         view->OnGetCellReadOnly = [](TMGView *, int col, int) { return col == 1; };
         QTest::keyClick(view.get(), Qt::Key_F2);
