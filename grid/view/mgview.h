@@ -221,8 +221,9 @@ public:
     void HideEditor(bool commit = true);
 
     // --- Commands -----------------------------------------------------------
-    // Sort by grid columns (ascending +1, descending -1), keeping the current
-    // row and its distance from the top.
+    // Sorts Data by the named columns (ascending +1, descending -1) after
+    // asking OnSort; the current row keeps its record and its distance from
+    // the top.
     void SortBy(const QStringList &colNames, int direction = 1);
     void SortByColumn(int aCol, int direction = 1);
     // The selected block as text: cells by tabs, rows by CR LF.

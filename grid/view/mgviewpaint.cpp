@@ -7,7 +7,6 @@
 #include "platform/messages.h"
 #include "platform/wincolor.h"
 
-#include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QGlyphRun>
