@@ -426,7 +426,8 @@ QRect TVAEdit::ValueRect() const
 
 QRect TVAEdit::DropDownRect() const
 {
-    if (m_captionPos != cpLeft || (m_valueType != vtDate && !hasList()))
+    // A value that cannot be changed offers no list to choose from.
+    if (m_captionPos != cpLeft || !canEdit() || (m_valueType != vtDate && !hasList()))
         return {};
     const int b = m_hideBorder ? 0 : 1;
     const QRect v = ValueRect().adjusted(b, b, -b, -b);

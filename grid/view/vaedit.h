@@ -196,7 +196,8 @@ public:
     QRect CaptionRect() const;
     QRect ValueRect() const;
     // The rightmost 15 pixels of the value area that open the drop-down;
-    // present with a left caption for dates and for controls with a list.
+    // present with a left caption for dates and for controls with a list,
+    // while the value can be edited.
     QRect DropDownRect() const;
     QRect ClearButtonRect() const;
 
