@@ -576,13 +576,15 @@ bool TVAEdit::wantsKey(const QKeyEvent *e) const
 bool TVAEdit::event(QEvent *e)
 {
     switch (e->type()) {
-    case QEvent::ShortcutOverride:
+    case QEvent::ShortcutOverride: {
         // The control's own keys beat the window's shortcuts.
-        if (!m_editing && wantsKey(static_cast<QKeyEvent *>(e))) {
+        auto *ke = static_cast<QKeyEvent *>(e);
+        if (!m_editing && (wantsKey(ke) || ke->matches(QKeySequence::Copy) || (canEdit() && ke->matches(QKeySequence::Paste)))) {
             e->accept();
             return true;
         }
         break;
+    }
     case QEvent::ToolTip:
         if (toolTip().isEmpty() && !m_editing) {
             // A value too long for the field shows whole in the hint.
@@ -608,6 +610,14 @@ void TVAEdit::keyPressEvent(QKeyEvent *e)
 {
     if (e->matches(QKeySequence::Copy)) {
         QApplication::clipboard()->setText(DisplayText());
+        return;
+    }
+    if (e->matches(QKeySequence::Paste) && canEdit()) {
+        OpenEditor();
+        if (m_line)
+            m_line->paste();
+        else if (m_memo)
+            m_memo->paste();
         return;
     }
     if (!wantsKey(e)) {
@@ -751,9 +761,15 @@ void TVAEdit::resizeEvent(QResizeEvent *e)
 
 void TVAEdit::hideEvent(QHideEvent *e)
 {
-    // A window closed by code takes nothing the user did not confirm.
-    if (m_editing && !e->spontaneous())
-        closeEditor(Close::Cancel, false);
+    // Hidden inside a window that stays (another tab page), the edit is kept
+    // as leaving the control would keep it; a window that closes takes
+    // nothing the user did not confirm.
+    if (m_editing && !e->spontaneous()) {
+        if (window()->isVisible())
+            rp::guarded([this] { closeEditor(Close::Commit, false); }, this);
+        else
+            closeEditor(Close::Cancel, false);
+    }
     QWidget::hideEvent(e);
 }
 
@@ -1120,7 +1136,9 @@ bool TVAEdit::eventFilter(QObject *watched, QEvent *e)
 
     // The application-wide watch of an open editor: a press anywhere else
     // stores the edit first.
-    if (type == QEvent::MouseButtonPress && m_editing && watched->isWidgetType()) {
+    // Not while a popup is open: a click there (the editor's own context
+    // menu, say) belongs to the popup, and one outside only closes it.
+    if (type == QEvent::MouseButtonPress && m_editing && watched->isWidgetType() && !QApplication::activePopupWidget()) {
         auto *target = static_cast<QWidget *>(watched);
         const bool own = target == this || isAncestorOf(target) || (m_list && (target == m_list || m_list->isAncestorOf(target)))
                          || (m_calendar && (target == m_calendar || m_calendar->isAncestorOf(target)));

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QClipboard>
 #include <QDir>
 #include <QLineEdit>
 #include <QListView>
@@ -490,15 +491,19 @@ private slots:
     void leavingStoresTheEdit_data()
     {
         QTest::addColumn<int>("way");
-        QTest::newRow("Tab") << 0;
-        QTest::newRow("Shift+Tab") << 1;
-        QTest::newRow("click on a button that takes no focus") << 2;
-        QTest::newRow("focus moved by the window") << 3;
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("Tab") << 0 << true;
+        QTest::newRow("Shift+Tab") << 1 << true;
+        QTest::newRow("click on a button that takes no focus") << 2 << true;
+        QTest::newRow("focus moved by the window") << 3 << true;
+        QTest::newRow("control hidden in a window that stays (a tab page)") << 4 << true;
+        QTest::newRow("window closed") << 5 << false;
     }
 
     void leavingStoresTheEdit()
     {
         QFETCH(int, way);
+        QFETCH(bool, stored);
         Window win;
         QString seenByButton;
         QObject::connect(win.button, &QToolButton::clicked, [&] { seenByButton = win.edit->Value()->AsString(); });
@@ -521,10 +526,50 @@ private slots:
         case 3:
             win.after->setFocus();
             break;
+        case 4:
+            win.edit->hide();
+            break;
+        case 5:
+            win.w.close();
+            break;
         }
         QVERIFY(!win.edit->IsEditing());
-        QCOMPARE(win.edit->Value()->AsString(), QStringLiteral("Ґудзь"));
-        QCOMPARE(win.validates, 1);
+        QCOMPARE(win.edit->Value()->AsString(), stored ? QStringLiteral("Ґудзь") : QString());
+        QCOMPARE(win.validates, stored ? 1 : 0);
+    }
+
+    // An auto-hidden caption opens over the value under the mouse and closes
+    // a while after the mouse left.
+    void autoHiddenCaption()
+    {
+        Window win;
+        win.edit->SetCaptionType(ctAutoHide);
+        QVERIFY(win.ready());
+        QCOMPARE(win.edit->CaptionRect().width(), 5);
+        QCOMPARE(win.edit->ValueRect().left(), 5);
+        const int full = QFontMetrics(win.edit->CaptionFont()).horizontalAdvance(win.edit->Caption());
+
+        QTest::mouseMove(win.edit, QPoint(2, win.edit->height() / 2));
+        QTRY_VERIFY(win.edit->CaptionRect().width() > full);
+        QTest::qWait(150); // the opening steps are over
+        const int open = win.edit->CaptionRect().width();
+        QCOMPARE(win.edit->ValueRect().left(), 5); // over the value, which stays in place
+
+        QTest::mouseMove(win.edit, QPoint(win.edit->width() - 20, win.edit->height() / 2));
+        QTest::qWait(300);
+        QCOMPARE(win.edit->CaptionRect().width(), open);
+        QTRY_COMPARE(win.edit->CaptionRect().width(), 5);
+    }
+
+    void pasteOpensTheEditor()
+    {
+        Window win;
+        QVERIFY(win.ready());
+        QApplication::clipboard()->setText(QStringLiteral("Ім'я"));
+        key(Qt::Key_V, Qt::ControlModifier);
+        QVERIFY(win.edit->IsEditing());
+        key(Qt::Key_Return);
+        QCOMPARE(win.edit->Value()->AsString(), QStringLiteral("Ім'я"));
     }
 
     void clearButton()
