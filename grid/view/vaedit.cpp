@@ -183,18 +183,13 @@ void TVAEdit::SetFromText(const QString &text)
     const QVariant old(variantToText(m_value.AsVariant()));
     m_value.SetAsString(text);
     const bool changed = m_value.AsString() != old.toString();
-    QPointer<TVAEdit> self(this);
-    if (changed) {
-        if (m_canSetModified)
-            m_modified = true;
-        if (OnValidate)
-            OnValidate(this, old);
-    }
-    if (!self)
-        return;
+    // Every commit by the user marks the control, a changed value or not.
     if (m_canSetModified)
         m_modified = true;
-    if (OnAnyValidate)
+    QPointer<TVAEdit> self(this);
+    if (changed && OnValidate)
+        OnValidate(this, old);
+    if (self && OnAnyValidate)
         OnAnyValidate(this, old);
 }
 
@@ -654,7 +649,7 @@ void TVAEdit::mousePressEvent(QMouseEvent *e)
         return;
     }
     const QPoint pos = e->position().toPoint();
-    if (focusPolicy() & Qt::ClickFocus)
+    if (!m_editing && (focusPolicy() & Qt::ClickFocus))
         setFocus(Qt::MouseFocusReason);
     if (overCaption(pos))
         return;
@@ -863,6 +858,10 @@ void TVAEdit::OpenEditor()
     setEditorValue(editorText());
     m_editing = true;
     w->show();
+    // The control's focus is the editor's while it is open: a click on the
+    // control's own parts (zone, caption) must not take the focus from it
+    // and so store a text half typed.
+    setFocusProxy(w);
     w->setFocus(Qt::OtherFocusReason);
     // A click elsewhere stores the edit even when what was clicked takes no
     // focus (tool buttons): the action it starts reads the new value.
@@ -890,6 +889,7 @@ void TVAEdit::closeEditor(Close how, bool keepFocus)
     m_editing = false;
     qApp->removeEventFilter(this);
     QWidget *w = editor();
+    setFocusProxy(nullptr);
     if (keepFocus && w->hasFocus())
         setFocus(Qt::OtherFocusReason);
     w->hide();
@@ -1186,12 +1186,14 @@ bool TVAEdit::eventFilter(QObject *watched, QEvent *e)
         return QWidget::eventFilter(watched, e);
 
     if (type == QEvent::MouseButtonPress) {
-        // A press outside the popup closes it; on our own drop-down zone it
-        // must not open it again at once.
+        // A press outside the popup only closes it (the list view would not
+        // close by itself); the editor stays open with what was typed.
         auto *popup = inList ? static_cast<QWidget *>(m_list) : static_cast<QWidget *>(m_calendar);
         const QPoint global = static_cast<QMouseEvent *>(e)->globalPosition().toPoint();
-        if (watched == popup && !popup->rect().contains(popup->mapFromGlobal(global)))
-            popup->setAttribute(Qt::WA_NoMouseReplay, DropDownRect().contains(mapFromGlobal(global)));
+        if (watched == popup && !popup->rect().contains(popup->mapFromGlobal(global))) {
+            popup->hide();
+            return true;
+        }
         return false;
     }
     if (type != QEvent::KeyPress)

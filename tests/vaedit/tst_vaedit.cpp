@@ -412,6 +412,13 @@ private slots:
         QVERIFY(win.edit->DropDownRect().isValid());
         QTest::mouseClick(win.edit, Qt::LeftButton, {}, win.edit->DropDownRect().center());
         QVERIFY(win.edit->IsDroppedDown());
+        // A second click on the zone closes the list and keeps the edit open.
+        QTest::mouseClick(win.edit, Qt::LeftButton, {}, win.edit->DropDownRect().center());
+        QVERIFY(!win.edit->IsDroppedDown());
+        QVERIFY(win.edit->IsEditing());
+        QCOMPARE(win.anyValidates, 0);
+        QTest::mouseClick(win.edit, Qt::LeftButton, {}, win.edit->DropDownRect().center());
+        QVERIFY(win.edit->IsDroppedDown());
         QListView *list = win.edit->ListBox();
         QCOMPARE(list->currentIndex().row(), 0); // the current value is selected
         const QRect second = list->visualRect(list->model()->index(1, 0));
