@@ -1,9 +1,11 @@
 #include "app/mainform.h"
 
+#include "app/aboutform.h"
 #include "app/historyform.h"
 #include "app/loginform.h"
 #include "app/update.h"
 #include "app/usercontext.h"
+#include "app/userinfoform.h"
 #include "db/connection.h"
 #include "platform/clock.h"
 #include "platform/formats.h"
@@ -87,12 +89,12 @@ void TMainForm::buildMenu()
     add(z, QStringLiteral("mi_zapchastyny"), QStringLiteral("Портал запчастин"), [this] { OpenPartsPortal(); });
 
     QMenu *u = menuBar()->addMenu(QStringLiteral("Користувач"));
-    add(u, QStringLiteral("mi_info"), QStringLiteral("Інформація про клієнта"), [this] { notReady(QStringLiteral("Інформація про клієнта")); });
+    add(u, QStringLiteral("mi_info"), QStringLiteral("Інформація про клієнта"), [this] { TUserInfoForm(this).exec(); });
     add(u, QStringLiteral("mi_history"), QStringLiteral("Історія входу в систему"), [this] { THistoryForm(this).exec(); });
     add(u, QStringLiteral("mi_users"), QStringLiteral("Користувачі точки"), [this] { notReady(QStringLiteral("Користувачі точки")); });
 
     QMenu *a = menuBar()->addMenu(QStringLiteral("Про..."));
-    add(a, QStringLiteral("mi_about"), QStringLiteral("Про програму"), [this] { notReady(QStringLiteral("Про програму")); });
+    add(a, QStringLiteral("mi_about"), QStringLiteral("Про програму"), [this] { TAboutForm(this).exec(); });
     add(a, QStringLiteral("mi_update"), QStringLiteral("Перевірити оновлення"), [this] { checkForUpdate(this); });
 }
 

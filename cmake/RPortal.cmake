@@ -40,3 +40,16 @@ function(rp_add_bench name)
     add_executable(${name} ${A_SOURCES})
     target_link_libraries(${name} PRIVATE rp_common benchmark::benchmark ${A_LIBS})
 endfunction()
+
+# Adds every subfolder of the current folder that has a CMakeLists.txt, so a
+# new test suite, tool or benchmark needs no line elsewhere.
+function(rp_add_subfolders)
+    cmake_parse_arguments(A "" "" "EXCEPT" ${ARGN})
+    file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    list(SORT children)
+    foreach(child IN LISTS children)
+        if(NOT child IN_LIST A_EXCEPT AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+            add_subdirectory(${child})
+        endif()
+    endforeach()
+endfunction()

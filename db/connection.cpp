@@ -15,15 +15,6 @@ namespace rp::db {
 namespace {
 const char *const kUser = "region";
 const char *const kPassword = "mbvz4619KaduTTw";
-
-QString errorText(const QSqlError &e)
-{
-    // The driver's text is the server's status vector, joined by " - ".
-    QString t = e.databaseText();
-    if (t.isEmpty())
-        t = e.driverText();
-    return t.isEmpty() ? e.text() : t;
-}
 } // namespace
 
 Connection &Connection::main()
@@ -60,7 +51,7 @@ void Connection::open(const QString &host, const QString &user, const QString &p
     db.setPassword(password);
     db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8;ISC_DPB_SQL_DIALECT=3"));
     if (!db.open()) {
-        const QString message = errorText(db.lastError());
+        const QString message = DbError::textOf(db.lastError());
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
         throw DbError(message);
@@ -101,7 +92,7 @@ void Connection::startTransaction()
     if (!db.isOpen())
         throw DbError(QStringLiteral("Немає з'єднання з сервером бази даних"));
     if (!db.transaction())
-        throw DbError(errorText(db.lastError()));
+        throw DbError(DbError::textOf(db.lastError()));
     m_inTransaction = true;
 }
 
@@ -112,7 +103,7 @@ void Connection::commit()
     QSqlDatabase db = database();
     m_inTransaction = false;
     if (!db.commit()) {
-        const QString msg = errorText(db.lastError());
+        const QString msg = DbError::textOf(db.lastError());
         db.rollback();
         throw DbError(msg);
     }
@@ -125,7 +116,7 @@ void Connection::rollback()
     m_inTransaction = false;
     QSqlDatabase db = database();
     if (!db.rollback())
-        throw DbError(errorText(db.lastError()));
+        throw DbError(DbError::textOf(db.lastError()));
 }
 
 void Connection::resetForSearch()

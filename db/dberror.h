@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlError>
 #include <QString>
 
 #include <stdexcept>
@@ -17,6 +18,15 @@ public:
     {
     }
     const QString &message() const { return m_message; }
+
+    // The driver's text of an error: the server's status vector, joined by " - ".
+    static QString textOf(const QSqlError &e)
+    {
+        QString t = e.databaseText();
+        if (t.isEmpty())
+            t = e.driverText();
+        return t.isEmpty() ? e.text() : t;
+    }
 
 private:
     QString m_message;

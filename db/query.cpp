@@ -8,16 +8,6 @@
 
 namespace rp::db {
 
-namespace {
-QString errorText(const QSqlError &e)
-{
-    QString t = e.databaseText();
-    if (t.isEmpty())
-        t = e.driverText();
-    return t.isEmpty() ? e.text() : t;
-}
-} // namespace
-
 Query::Query(const QString &sql)
     : Query(Connection::main(), sql)
 {
@@ -56,11 +46,11 @@ Query &Query::exec()
     m_query = QSqlQuery(m_connection->database());
     m_query.setForwardOnly(true);
     if (!m_query.prepare(m_sql))
-        throw DbError(errorText(m_query.lastError()));
+        throw DbError(DbError::textOf(m_query.lastError()));
     for (const auto &b : m_binds)
         m_query.bindValue(b.first, b.second);
     if (!m_query.exec())
-        throw DbError(errorText(m_query.lastError()));
+        throw DbError(DbError::textOf(m_query.lastError()));
     m_record = m_query.record();
     return *this;
 }
@@ -77,7 +67,7 @@ bool Query::next()
     if (m_query.next())
         return true;
     if (m_query.lastError().isValid())
-        throw DbError(errorText(m_query.lastError()));
+        throw DbError(DbError::textOf(m_query.lastError()));
     return false;
 }
 

@@ -41,8 +41,8 @@ Rows &rows()
         static const QStringList models = {u"Nokia 6300"_s, u"Samsung SGH-E250"_s, u"LG KG800"_s, u"Sony Ericsson K750i"_s,
                                            u"Motorola RAZR V3"_s};
         for (int i = 0; i < kRows; ++i)
-            r.rows.append({u"%1.03.2024"_s.arg(1 + i % 28, 2, 10, u'0'), QString::number(100000 + i), models[i % models.size()],
-                           u"3548790%1"_s.arg(i, 8, 10, u'0'), QString::number(50 + i % 400)});
+            r.rows.append({u"%1.03.2024"_s.arg(1 + i % 28, 2, 10, QChar(u'0')), QString::number(100000 + i), models[i % models.size()],
+                           u"3548790%1"_s.arg(i, 8, 10, QChar(u'0')), QString::number(50 + i % 400)});
         return r;
     }();
     return r;

@@ -144,6 +144,7 @@ private slots:
     {
         const Account a = makeAccount();
         QCOMPARE(form->Label4->text(), QStringLiteral("Версія:  3.8"));
+        QVERIFY(form->grab().save(QStringLiteral("login.png")));
         login(a.login.toLower(), a.password);
         QVERIFY2(form->result() == QDialog::Accepted, story().constData());
         QCOMPARE(form->Edit1->text(), a.login); // shown upper-cased

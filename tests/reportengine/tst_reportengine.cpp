@@ -215,8 +215,12 @@ private slots:
     {
         PreparedReport r = preparedTable(5);
         QCOMPARE(r.pages.size(), 2);
-        r.pages[0].items.append(PreparedItem{ObjectKind::Barcode, QRectF(1, 2, 40, 15), u"104578"_s});
-        r.pages[0].items.last().barcodeType = u"Code128B"_s;
+        PreparedItem barcode;
+        barcode.kind = ObjectKind::Barcode;
+        barcode.rect = QRectF(1, 2, 40, 15);
+        barcode.text = u"104578"_s;
+        barcode.barcodeType = u"Code128B"_s;
+        r.pages[0].items.append(barcode);
         QTemporaryDir dir;
         const QString file = dir.filePath(u"r.rpr"_s);
         QString error;
