@@ -1,13 +1,11 @@
 #include "grid/view/mgcelltext.h"
 
 #include "grid/view/mgcolumn.h"
+#include "grid/view/vaedit_text.h"
 #include "platform/dayserial.h"
 #include "platform/formats.h"
 
-#include <QLocale>
 
-#include <algorithm>
-#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -33,144 +31,7 @@ QString leftTrimmed(const QString &s)
     return i ? s.mid(i) : s;
 }
 
-// Digits of |value| with `decimals` decimals, the locale's separators, and
-// thousands grouped when asked.
-QString fixedText(double value, int decimals, bool grouped)
-{
-    QString digits = QString::number(value, 'f', decimals);
-    bool negative = digits.startsWith(u'-');
-    if (negative)
-        digits.remove(0, 1);
-    // "-0.00" is written without its sign.
-    negative = negative && std::any_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit() && c != u'0'; });
-    QString whole = digits;
-    QString fraction;
-    if (const qsizetype dot = digits.indexOf(u'.'); dot >= 0) {
-        whole = digits.left(dot);
-        fraction = digits.mid(dot + 1);
-    }
-    if (grouped && whole.size() > 3) {
-        const QString sep = Formats::locale().groupSeparator();
-        QString g;
-        const qsizetype lead = whole.size() % 3;
-        for (qsizetype i = 0; i < whole.size(); ++i) {
-            if (i > 0 && (i - lead) % 3 == 0)
-                g += sep;
-            g += whole.at(i);
-        }
-        whole = g;
-    }
-    QString out = negative ? u"-"_s + whole : whole;
-    if (!fraction.isEmpty())
-        out += Formats::decimalSeparator() + fraction;
-    return out;
-}
-
-QString scientificText(double value, int precision)
-{
-    // Mantissa with `precision` significant digits, exponent with its sign
-    // and at least three digits: -1,2345E+003.
-    QString s = QString::number(value, 'E', std::max(precision - 1, 0));
-    const qsizetype e = s.indexOf(u'E');
-    if (e < 0)
-        return s;
-    QString mantissa = s.left(e);
-    QString exponent = s.mid(e + 1);
-    QChar sign = u'+';
-    if (!exponent.isEmpty() && (exponent.at(0) == u'+' || exponent.at(0) == u'-')) {
-        sign = exponent.at(0);
-        exponent.remove(0, 1);
-    }
-    while (exponent.size() < 3)
-        exponent.prepend(u'0');
-    mantissa.replace(u'.', Formats::decimalSeparator());
-    return mantissa + u'E' + sign + exponent;
-}
-
 } // namespace
-
-QString FormatFloatMask(const QString &mask, double value)
-{
-    QString out;
-    bool done = false;
-    for (qsizetype i = 0; i < mask.size(); ++i) {
-        const QChar c = mask.at(i);
-        if (c == u'%' && i + 1 < mask.size() && mask.at(i + 1) == u'%') {
-            out += u'%';
-            ++i;
-            continue;
-        }
-        if (c != u'%' || done) {
-            out += c;
-            continue;
-        }
-        // %[-][width][.precision]type
-        qsizetype j = i + 1;
-        bool leftJustify = false;
-        if (j < mask.size() && mask.at(j) == u'-') {
-            leftJustify = true;
-            ++j;
-        }
-        int width = 0;
-        while (j < mask.size() && mask.at(j).isDigit())
-            width = width * 10 + mask.at(j++).digitValue();
-        int precision = -1;
-        if (j < mask.size() && mask.at(j) == u'.') {
-            ++j;
-            precision = 0;
-            while (j < mask.size() && mask.at(j).isDigit())
-                precision = precision * 10 + mask.at(j++).digitValue();
-        }
-        if (j >= mask.size()) {
-            out += mask.mid(i);
-            break;
-        }
-        const QChar type = mask.at(j).toLower();
-        QString text;
-        switch (type.unicode()) {
-        case u'f':
-            text = fixedText(value, precision < 0 ? 2 : precision, false);
-            break;
-        case u'n':
-        case u'm':
-            text = fixedText(value, precision < 0 ? 2 : precision, true);
-            break;
-        case u'e':
-            text = scientificText(value, precision < 0 ? 15 : std::max(precision, 1));
-            break;
-        case u'g': {
-            text = QString::number(value, 'g', precision <= 0 ? 15 : precision);
-            text.replace(u'.', Formats::decimalSeparator());
-            break;
-        }
-        case u'd':
-        case u'u':
-        case u'x': {
-            const qint64 n = RoundHalfEven(value);
-            text = type == u'x' ? QString::number(n, 16).toUpper() : QString::number(n);
-            if (precision > 0) {
-                const bool neg = text.startsWith(u'-');
-                QString digits = neg ? text.mid(1) : text;
-                while (digits.size() < precision)
-                    digits.prepend(u'0');
-                text = neg ? u"-"_s + digits : digits;
-            }
-            break;
-        }
-        default:
-            // Not a number specifier: keep the mask text as it stands.
-            out += mask.mid(i, j - i + 1);
-            i = j;
-            continue;
-        }
-        if (text.size() < width)
-            text = leftJustify ? text.leftJustified(width) : text.rightJustified(width);
-        out += text;
-        i = j;
-        done = true;
-    }
-    return out;
-}
 
 QString MGFormatValue(const TValue &value, TVAValueType displayType, const QString &mask, TCellTextForm form,
                       bool treeGrouped)
@@ -206,7 +67,7 @@ QString MGFormatValue(const TValue &value, TVAValueType displayType, const QStri
     case vtInt64:
         if (form == TCellTextForm::Display && !mask.isEmpty()) {
             if (mask.startsWith(u'%'))
-                return leftTrimmed(FormatFloatMask(mask, value.AsFloat()));
+                return leftTrimmed(FormatFloatByMask(mask, value.AsFloat()));
             return mask;
         }
         return value.AsString();

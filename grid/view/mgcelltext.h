@@ -23,14 +23,9 @@ enum class TCellTextForm {
 QString MGCellText(const TMGColumn &column, const TValue &value, TCellTextForm form, bool treeGrouped = false);
 
 // The text for a display type and mask (the rules behind MGCellText).
+// Number masks ("%10.2n") are those of the edit control (FormatFloatByMask).
 QString MGFormatValue(const TValue &value, TVAValueType displayType, const QString &mask, TCellTextForm form,
                       bool treeGrouped = false);
-
-// A number written with a printf-like mask of the program ("%10.2n" grouped
-// thousands, "%8.3f" fixed, "%e", "%g", "%d"; text around the one
-// specifier is kept). Width pads with blanks on the left; the caller trims.
-// A mask without a specifier is returned as it stands.
-QString FormatFloatMask(const QString &mask, double value);
 
 // True for vtInteger, vtFloat and vtInt64.
 inline bool IsNumericType(TVAValueType t)

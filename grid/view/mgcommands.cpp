@@ -5,6 +5,7 @@
 #include "grid/view/mgview.h"
 
 #include "grid/view/mgtools.h"
+#include "grid/view/vaedit_text.h"
 #include "platform/formats.h"
 #include "platform/messages.h"
 
@@ -513,7 +514,7 @@ QString TMGView::SummaryHintText(int aCol, int aRow)
         QString sumText;
         if (isFloat) {
             const QString mask = column->Mask().startsWith(u'%') ? column->Mask() : u"%10.2n"_s;
-            sumText = FormatFloatMask(mask, sum).trimmed();
+            sumText = FormatFloatByMask(mask, sum).trimmed();
         } else {
             sumText = QString::number(isum);
         }

@@ -103,30 +103,6 @@ private slots:
         QCOMPARE(MGFormatValue(*cell.value, vtString, QString(), TCellTextForm::Display, true), QString());
     }
 
-    void floatMask_data()
-    {
-        QTest::addColumn<QString>("mask");
-        QTest::addColumn<double>("value");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("width pads") << u"%10.2n"_s << 5.0 << u"      5,00"_s;
-        QTest::newRow("millions grouped") << u"%.0n"_s << -1234567.4 << (u"-1"_s + kNbsp + u"234"_s + kNbsp + u"567"_s);
-        QTest::newRow("no minus on a rounded zero") << u"%.1f"_s << -0.04 << u"0,0"_s;
-        QTest::newRow("text around") << u"%.2f грн."_s << 3.5 << u"3,50 грн."_s;
-        QTest::newRow("percent sign") << u"%.0f%%"_s << 42.0 << u"42%"_s;
-        QTest::newRow("integer rounds half to even") << u"%d"_s << 2.5 << u"2"_s;
-        QTest::newRow("scientific") << u"%.3e"_s << 1234.5 << u"1,23E+003"_s;
-        QTest::newRow("no specifier") << u"шт"_s << 1.0 << u"шт"_s;
-        QTest::newRow("left justified") << u"%-6.1f|"_s << 1.5 << u"1,5   |"_s;
-    }
-
-    void floatMask()
-    {
-        QFETCH(QString, mask);
-        QFETCH(double, value);
-        QFETCH(QString, text);
-        QCOMPARE(FormatFloatMask(mask, value), text);
-    }
-
     void colours()
     {
         // p * 2.55 rounded half to even: 10 -> 26 (25.5), 90 -> 230 (229.5).
