@@ -9,6 +9,8 @@
 #include "grid/memorygrid.h"
 #include "platform/formats.h"
 
+#include "bench/benchwords.h"
+
 #include <QCollator>
 #include <QCoreApplication>
 #include <QSortFilterProxyModel>
@@ -48,18 +50,6 @@ struct Data
     QString word;
 };
 
-QString ukrainianWord(std::mt19937 &rng)
-{
-    static const QString letters = u"абвгґдеєжзиіїйклмнопрстуфхцчшщьюя"_s;
-    const int len = 3 + int(rng() % 7);
-    QString w;
-    for (int i = 0; i < len; ++i)
-        w += letters[int(rng() % letters.size())];
-    if (rng() % 3 == 0)
-        w[0] = w[0].toUpper();
-    return w;
-}
-
 Data generate(int rows)
 {
     std::mt19937 rng(20240305);
@@ -67,7 +57,7 @@ Data generate(int rows)
     d.rows = rows;
     std::vector<QString> vocabulary;
     for (int i = 0; i < 400; ++i)
-        vocabulary.push_back(ukrainianWord(rng));
+        vocabulary.push_back(ukrainianWord(rng, 3));
     d.word = vocabulary[7].toUpper(); // looked for ignoring case
     d.ints[0].resize(size_t(rows));
     std::iota(d.ints[0].begin(), d.ints[0].end(), 1);

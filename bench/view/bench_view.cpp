@@ -14,6 +14,8 @@
 #include "platform/dayserial.h"
 #include "platform/formats.h"
 
+#include "bench/benchwords.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
@@ -42,18 +44,6 @@ const TVAValueType kTypes[kCols] = {vtInteger, vtDate, vtString, vtString, vtStr
 const char *const kNames[kCols] = {"n_nakl", "data", "client", "model", "imei", "serial", "suma", "kilkist", "state", "comment"};
 constexpr int kFilterCol = 2; // "client"
 
-QString ukrainianWord(std::mt19937 &rng)
-{
-    static const QString letters = u"абвгґдеєжзиіїйклмнопрстуфхцчшщьюя"_s;
-    const int len = 4 + int(rng() % 7);
-    QString w;
-    for (int i = 0; i < len; ++i)
-        w += letters[int(rng() % letters.size())];
-    if (rng() % 3 == 0)
-        w[0] = w[0].toUpper();
-    return w;
-}
-
 struct Bench
 {
     std::unique_ptr<TMGView> view;
@@ -72,7 +62,7 @@ void build(Bench &b, int rows)
     std::mt19937 rng(20240305);
     std::vector<QString> vocabulary;
     for (int i = 0; i < 400; ++i)
-        vocabulary.push_back(ukrainianWord(rng));
+        vocabulary.push_back(ukrainianWord(rng, 4));
     b.text4 = vocabulary[7].left(4);
     b.text3 = b.text4.left(3);
 
