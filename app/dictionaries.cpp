@@ -1,5 +1,6 @@
 #include "app/dictionaries.h"
 
+#include "app/statusline.h"
 #include "app/usercontext.h"
 #include "db/query.h"
 
@@ -34,19 +35,12 @@ struct Dictionary
     std::vector<Column> columns;
 };
 
-void show(QLabel *status, const QString &text)
-{
-    status->setText(text);
-    status->repaint();
-    QCoreApplication::processEvents();
-}
-
 void load(const Dictionary &d, QLabel *status, QProgressBar *gauge)
 {
     TMemoryGrid &table = d.table();
     table.Clear();
     gauge->show();
-    show(status, QStringLiteral("Завантаження довідників ... ") + QString::fromUtf8(d.caption));
+    showStatus(status, QStringLiteral("Завантаження довідників ... ") + QString::fromUtf8(d.caption));
 
     rp::db::Query count(QString::fromLatin1(d.count));
     count.exec();

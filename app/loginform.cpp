@@ -1,6 +1,7 @@
 #include "app/loginform.h"
 
 #include "app/dictionaries.h"
+#include "app/statusline.h"
 #include "app/update.h"
 #include "app/usercontext.h"
 #include "db/connection.h"
@@ -196,10 +197,8 @@ void TLoginForm::paintEvent(QPaintEvent *)
 
 void TLoginForm::status(const QString &text)
 {
-    Label1->setText(text);
     emit StatusChanged(text);
-    Label1->repaint();
-    QCoreApplication::processEvents();
+    showStatus(Label1, text);
 }
 
 void TLoginForm::Login()

@@ -1,5 +1,6 @@
 #include "app/update.h"
 
+#include "app/statusline.h"
 #include "app/usercontext.h"
 #include "db/connection.h"
 #include "db/hosts.h"
@@ -21,13 +22,6 @@ const QString kInstaller = QStringLiteral("RPortal_installer.exe");
 const QString kSearch = QStringLiteral("Пошук сервера оновлень ...");
 const QString kLoading = QStringLiteral("Завантажую оновлення ...");
 
-void show(QLabel *status, const QString &text)
-{
-    status->setText(text);
-    status->repaint();
-    QCoreApplication::processEvents();
-}
-
 QString installerPath()
 {
     return rp::resolveProgramPath(QStringLiteral("\\update\\RPortal_installer.exe"));
@@ -37,14 +31,14 @@ QString installerPath()
 
 bool downloadInstaller(QLabel *status, QProgressBar *gauge)
 {
-    show(status, kSearch);
+    showStatus(status, kSearch);
     rp::FtpClient ftp({userContext().SERVER_HOST, rp::db::kUpdateFtpPort, QStringLiteral("ftp_rportal_update"),
                        QStringLiteral("kelmo7"), true});
     if (!ftp.connect()) {
-        show(status, kSearch + QStringLiteral(" незнайдено, спробуйте знову!"));
+        showStatus(status, kSearch + QStringLiteral(" незнайдено, спробуйте знову!"));
         return false;
     }
-    show(status, kLoading);
+    showStatus(status, kLoading);
     gauge->show();
     const qint64 size = ftp.size(kInstaller);
     // Without a size the bar just shows that something is happening.
@@ -59,10 +53,10 @@ bool downloadInstaller(QLabel *status, QProgressBar *gauge)
     gauge->hide();
     ftp.disconnect();
     if (!ok) {
-        show(status, kLoading + QStringLiteral(" Помилка! Оновлення не завантажено, спробуйте знову."));
+        showStatus(status, kLoading + QStringLiteral(" Помилка! Оновлення не завантажено, спробуйте знову."));
         return false;
     }
-    show(status, kLoading + QStringLiteral(" ОК"));
+    showStatus(status, kLoading + QStringLiteral(" ОК"));
     return true;
 }
 
