@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr int kWidth = 440;
@@ -86,49 +88,49 @@ QPixmap TAboutForm::Picture(const QSize &size, qreal devicePixelRatio)
     tick.lineTo(176, 134);
     p.drawPath(tick);
 
-    QFont title(QStringLiteral("DejaVu Sans"));
+    QFont title(u"DejaVu Sans"_s);
     title.setPixelSize(26);
     title.setBold(true);
     p.setFont(title);
     p.setPen(Qt::white);
-    p.drawText(QRectF(196, 52, r.width() - 200, 40), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Ривен Портал"));
-    QFont sub(QStringLiteral("DejaVu Sans"));
+    p.drawText(QRectF(196, 52, r.width() - 200, 40), Qt::AlignLeft | Qt::AlignVCenter, u"Ривен Портал"_s);
+    QFont sub(u"DejaVu Sans"_s);
     sub.setPixelSize(13);
     p.setFont(sub);
     p.setPen(QColor(0xd6, 0xea, 0xf7));
     p.drawText(QRectF(202, 96, r.width() - 212, 60), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-               QStringLiteral("Прийом, ремонт і видача\nмобільних телефонів"));
+               u"Прийом, ремонт і видача\nмобільних телефонів"_s);
     return pm;
 }
 
 TAboutForm::TAboutForm(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
-    setObjectName(QStringLiteral("AboutForm"));
-    setWindowTitle(QStringLiteral("Про програму"));
+    setObjectName(u"AboutForm"_s);
+    setWindowTitle(u"Про програму"_s);
     setFixedSize(kWidth, kPictureHeight + 56);
 
     SpeedButton1 = new QToolButton(this);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setText(QStringLiteral("Х"));
-    SpeedButton1->setToolTip(QStringLiteral("Закрити"));
+    SpeedButton1->setObjectName(u"SpeedButton1"_s);
+    SpeedButton1->setText(u"Х"_s);
+    SpeedButton1->setToolTip(u"Закрити"_s);
     SpeedButton1->setAutoRaise(true);
     SpeedButton1->setCursor(Qt::PointingHandCursor);
-    SpeedButton1->setStyleSheet(QStringLiteral("QToolButton { color: white; font-weight: bold; border: none; padding: 2px 6px; }"
-                                               "QToolButton:hover { background: #c0392b; }"));
+    SpeedButton1->setStyleSheet(u"QToolButton { color: white; font-weight: bold; border: none; padding: 2px 6px; }"
+                                               "QToolButton:hover { background: #c0392b; }"_s);
     SpeedButton1->adjustSize();
     SpeedButton1->move(kWidth - SpeedButton1->width() - 6, 6);
     connect(SpeedButton1, &QToolButton::clicked, this, &QDialog::close);
 
-    Label1 = new QLabel(QStringLiteral("Версія : "), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1 = new QLabel(u"Версія : "_s, this);
+    Label1->setObjectName(u"Label1"_s);
     l_version = new QLabel(this);
-    l_version->setObjectName(QStringLiteral("l_version"));
+    l_version->setObjectName(u"l_version"_s);
     QFont bold = l_version->font();
     bold.setBold(true);
     l_version->setFont(bold);
     for (QLabel *l : {Label1, l_version})
-        l->setStyleSheet(QStringLiteral("color: #0b2e55;"));
+        l->setStyleSheet(u"color: #0b2e55;"_s);
 
     auto *row = new QHBoxLayout;
     row->addStretch(1);

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 using rp::grid::TMemoryGrid;
 using rp::grid::TVAValueType;
 using namespace rp::grid;
@@ -40,11 +42,11 @@ void load(const Dictionary &d, QLabel *status, QProgressBar *gauge)
     TMemoryGrid &table = d.table();
     table.Clear();
     gauge->show();
-    showStatus(status, QStringLiteral("Завантаження довідників ... ") + QString::fromUtf8(d.caption));
+    showStatus(status, u"Завантаження довідників ... "_s + QString::fromUtf8(d.caption));
 
     rp::db::Query count(QString::fromLatin1(d.count));
     count.exec();
-    const qint64 total = count.next() ? count.integer(QStringLiteral("COUNT")) : 0;
+    const qint64 total = count.next() ? count.integer(u"COUNT"_s) : 0;
     count.close();
 
     rp::db::Query q(QString::fromLatin1(d.load));
@@ -74,7 +76,7 @@ void load(const Dictionary &d, QLabel *status, QProgressBar *gauge)
         ++row;
     }
     q.close();
-    table.Columns().ColumnByName(QStringLiteral("id"))->BuildIndex();
+    table.Columns().ColumnByName(u"id"_s)->BuildIndex();
 }
 
 // DB_COD: the first database whose name equals the user's, letter case aside.
@@ -82,8 +84,8 @@ void findDatabaseCode()
 {
     UserContext &uc = userContext();
     TMemoryGrid &dbs = DatabaseDict();
-    const int row = dbs.Columns().ColumnByName(QStringLiteral("name"))->Locate(uc.DB_NAME, 0, false);
-    uc.DB_COD = row >= 0 ? dbs.ValueByName(QStringLiteral("cod"), row)->AsInt64() : 1;
+    const int row = dbs.Columns().ColumnByName(u"name"_s)->Locate(uc.DB_NAME, 0, false);
+    uc.DB_COD = row >= 0 ? dbs.ValueByName(u"cod"_s, row)->AsInt64() : 1;
 }
 
 } // namespace

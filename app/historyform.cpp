@@ -8,8 +8,9 @@
 
 #include <QVBoxLayout>
 
-using namespace rp::grid;
 using namespace Qt::StringLiterals;
+
+using namespace rp::grid;
 
 THistoryForm::THistoryForm(QWidget *parent)
     : QDialog(parent)

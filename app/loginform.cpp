@@ -24,16 +24,18 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 using rp::db::Connection;
 using rp::db::DbError;
 using rp::db::Query;
 
 namespace {
-const QString kConnect = QStringLiteral("З'єднання з сервером ...");
-const QString kVersion = QStringLiteral("Перевірка оновлень ... ");
-const QString kCheck = QStringLiteral("Перевірка логіну та паролю ... ");
-const QString kAccount = QStringLiteral("Завантаження даних користувача ... ");
-const QString kDbError = QStringLiteral("Помилка з'єднання з базою ");
+const QString kConnect = u"З'єднання з сервером ..."_s;
+const QString kVersion = u"Перевірка оновлень ... "_s;
+const QString kCheck = u"Перевірка логіну та паролю ... "_s;
+const QString kAccount = u"Завантаження даних користувача ... "_s;
+const QString kDbError = u"Помилка з'єднання з базою "_s;
 } // namespace
 
 QString upperLatin(const QString &text)
@@ -48,8 +50,8 @@ QString upperLatin(const QString &text)
 TLoginForm::TLoginForm(QWidget *parent)
     : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog)
 {
-    setObjectName(QStringLiteral("LoginForm"));
-    setWindowTitle(QStringLiteral("Вхід"));
+    setObjectName(u"LoginForm"_s);
+    setWindowTitle(u"Вхід"_s);
     setFixedSize(520, 320);
 
     auto makeButton = [this](const QString &name, const QString &text, const QString &hint) {
@@ -61,37 +63,36 @@ TLoginForm::TLoginForm(QWidget *parent)
         b->setCursor(Qt::PointingHandCursor);
         return b;
     };
-    SpeedButton2 = makeButton(QStringLiteral("SpeedButton2"), QStringLiteral("_"), QStringLiteral("Звернути"));
-    SpeedButton1 = makeButton(QStringLiteral("SpeedButton1"), QStringLiteral("X"), QStringLiteral("Закрити"));
-    SpeedButton3 = makeButton(QStringLiteral("SpeedButton3"), QStringLiteral("Вхід"), QString());
+    SpeedButton2 = makeButton(u"SpeedButton2"_s, u"_"_s, u"Звернути"_s);
+    SpeedButton1 = makeButton(u"SpeedButton1"_s, u"X"_s, u"Закрити"_s);
+    SpeedButton3 = makeButton(u"SpeedButton3"_s, u"Вхід"_s, QString());
     SpeedButton3->setAutoRaise(false);
     SpeedButton3->setMinimumSize(110, 30);
-    SpeedButton3->setStyleSheet(QStringLiteral(
-        "QToolButton { background: #1f6fb2; color: white; border-radius: 4px; font-weight: bold; }"
-        "QToolButton:disabled { background: #7d9bb5; color: #dde6ee; }"));
+    SpeedButton3->setStyleSheet(u"QToolButton { background: #1f6fb2; color: white; border-radius: 4px; font-weight: bold; }"
+        "QToolButton:disabled { background: #7d9bb5; color: #dde6ee; }"_s);
     for (QToolButton *b : {SpeedButton1, SpeedButton2})
-        b->setStyleSheet(QStringLiteral("QToolButton { color: white; font-weight: bold; padding: 2px 8px; }"));
+        b->setStyleSheet(u"QToolButton { color: white; font-weight: bold; padding: 2px 8px; }"_s);
 
     Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setPlaceholderText(QStringLiteral("Введіть логін"));
-    Edit1->setToolTip(QStringLiteral("Введіть логін"));
+    Edit1->setObjectName(u"Edit1"_s);
+    Edit1->setPlaceholderText(u"Введіть логін"_s);
+    Edit1->setToolTip(u"Введіть логін"_s);
     Edit2 = new QLineEdit(this);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
+    Edit2->setObjectName(u"Edit2"_s);
     Edit2->setEchoMode(QLineEdit::Password);
-    Edit2->setPlaceholderText(QStringLiteral("Введіть пароль"));
-    Edit2->setToolTip(QStringLiteral("Введіть пароль"));
+    Edit2->setPlaceholderText(u"Введіть пароль"_s);
+    Edit2->setToolTip(u"Введіть пароль"_s);
 
-    Label1 = new QLabel(QStringLiteral("Введіть логін та пароль ..."), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1 = new QLabel(u"Введіть логін та пароль ..."_s, this);
+    Label1->setObjectName(u"Label1"_s);
     Label1->setWordWrap(true);
-    Label1->setStyleSheet(QStringLiteral("color: white;"));
+    Label1->setStyleSheet(u"color: white;"_s);
     Label4 = new QLabel(this);
-    Label4->setObjectName(QStringLiteral("Label4"));
-    Label4->setStyleSheet(QStringLiteral("color: #cfe3f5;"));
+    Label4->setObjectName(u"Label4"_s);
+    Label4->setStyleSheet(u"color: #cfe3f5;"_s);
 
     Gauge1 = new QProgressBar(this);
-    Gauge1->setObjectName(QStringLiteral("Gauge1"));
+    Gauge1->setObjectName(u"Gauge1"_s);
     Gauge1->setTextVisible(false);
     Gauge1->setMaximumHeight(10);
     Gauge1->hide();
@@ -104,13 +105,13 @@ TLoginForm::TLoginForm(QWidget *parent)
     auto *fields = new QVBoxLayout;
     auto *caption = [this](const QString &t) {
         auto *l = new QLabel(t, this);
-        l->setStyleSheet(QStringLiteral("color: white;"));
+        l->setStyleSheet(u"color: white;"_s);
         return l;
-    }(QStringLiteral("Логін"));
+    }(u"Логін"_s);
     fields->addWidget(caption);
     fields->addWidget(Edit1);
-    auto *caption2 = new QLabel(QStringLiteral("Пароль"), this);
-    caption2->setStyleSheet(QStringLiteral("color: white;"));
+    auto *caption2 = new QLabel(u"Пароль"_s, this);
+    caption2->setStyleSheet(u"color: white;"_s);
     fields->addWidget(caption2);
     fields->addWidget(Edit2);
     auto *buttonRow = new QHBoxLayout;
@@ -147,7 +148,7 @@ TLoginForm::TLoginForm(QWidget *parent)
 
 void TLoginForm::showEvent(QShowEvent *event)
 {
-    Label4->setText(QStringLiteral("Версія:  ") + userContext().PROGRAM_VERSION);
+    Label4->setText(u"Версія:  "_s + userContext().PROGRAM_VERSION);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     Edit1->setFocus();
@@ -192,7 +193,7 @@ void TLoginForm::paintEvent(QPaintEvent *)
     f.setBold(true);
     p.setFont(f);
     p.setPen(Qt::white);
-    p.drawText(QRectF(20, 228, 240, 40), Qt::AlignCenter, QStringLiteral("Ривен Портал"));
+    p.drawText(QRectF(20, 228, 240, 40), Qt::AlignCenter, u"Ривен Портал"_s);
 }
 
 void TLoginForm::status(const QString &text)
@@ -234,7 +235,7 @@ TLoginForm::Outcome TLoginForm::runSequence(const QString &login, const QString 
         return o;
     loadOwnClientRow();
 
-    status(QStringLiteral("Завантаження довідників ..."));
+    status(u"Завантаження довідників ..."_s);
     loadDictionaries(Label1, Gauge1);
     Gauge1->hide();
     rp::pause(1000);
@@ -244,7 +245,7 @@ TLoginForm::Outcome TLoginForm::runSequence(const QString &login, const QString 
     if (login == upperLatin(password))
         applyPasswordRule(login, password);
 
-    status(QStringLiteral("Завантаження програми ..."));
+    status(u"Завантаження програми ..."_s);
     rp::pause(1000);
     return Outcome::Success;
 }
@@ -257,10 +258,10 @@ bool TLoginForm::connectToServer()
     try {
         c.open(userContext().SERVER_HOST);
     } catch (const DbError &) {
-        status(kConnect + QStringLiteral(" Помилка! Перевірте наявність інтернету"));
+        status(kConnect + u" Помилка! Перевірте наявність інтернету"_s);
         return false;
     }
-    status(kConnect + QStringLiteral(" Успішно!"));
+    status(kConnect + u" Успішно!"_s);
     rp::pause(1000);
     return true;
 }
@@ -268,12 +269,12 @@ bool TLoginForm::connectToServer()
 TLoginForm::Outcome TLoginForm::checkVersion()
 {
     status(kVersion);
-    Query q(QStringLiteral("select count(id) from m_program where version>:version"));
-    q.bind(QStringLiteral("version"), userContext().PROGRAM_VERSION).exec();
-    const qint64 newer = q.next() ? q.integer(QStringLiteral("COUNT")) : 0;
+    Query q(u"select count(id) from m_program where version>:version"_s);
+    q.bind(u"version"_s, userContext().PROGRAM_VERSION).exec();
+    const qint64 newer = q.next() ? q.integer(u"COUNT"_s) : 0;
     q.close();
     if (newer < 1) {
-        status(kVersion + QStringLiteral("не знайдено "));
+        status(kVersion + u"не знайдено "_s);
         rp::pause(500);
         return Outcome::Success;
     }
@@ -289,21 +290,21 @@ TLoginForm::Outcome TLoginForm::checkLogin(const QString &login, const QString &
     status(kCheck);
     qint64 cid = 0;
     try {
-        Query q(QStringLiteral("select count (id) as cid from region_user where name=:login and pass=:pass"));
-        q.bind(QStringLiteral("login"), login).bind(QStringLiteral("pass"), password).exec();
-        cid = q.next() ? q.integer(QStringLiteral("CID")) : 0;
+        Query q(u"select count (id) as cid from region_user where name=:login and pass=:pass"_s);
+        q.bind(u"login"_s, login).bind(u"pass"_s, password).exec();
+        cid = q.next() ? q.integer(u"CID"_s) : 0;
     } catch (const DbError &) {
         status(kCheck + kDbError);
         return Outcome::Idle;
     }
     if (cid == 0) {
-        status(kCheck + QStringLiteral("Помилка! Даних не знайдено."));
+        status(kCheck + u"Помилка! Даних не знайдено."_s);
         SpeedButton3->setEnabled(true);
         recordLogin(login, password, false);
         return Outcome::Idle;
     }
     if (cid == 1) {
-        status(kCheck + QStringLiteral("Успішно!"));
+        status(kCheck + u"Успішно!"_s);
         rp::pause(1000);
     }
     return Outcome::Success;
@@ -314,30 +315,29 @@ TLoginForm::Outcome TLoginForm::loadAccount(const QString &login, const QString 
     status(kAccount);
     UserContext &uc = userContext();
     try {
-        Query q(QStringLiteral(
-            "select c.nacinka,c.k1,c.k2,r.id,r.access_level,r.is_active,r.comment,r.client_cod,r.adres,r.fio,"
+        Query q(u"select c.nacinka,c.k1,c.k2,r.id,r.access_level,r.is_active,r.comment,r.client_cod,r.adres,r.fio,"
             "c.dyrector,c.np_pdv,c.name,r.db_name from region_user r,client c where  c.id=r.client_cod and "
-            "r.id =(select id from region_user where name=:login and pass=:pass)"));
-        q.bind(QStringLiteral("login"), login).bind(QStringLiteral("pass"), password).exec();
+            "r.id =(select id from region_user where name=:login and pass=:pass)"_s);
+        q.bind(u"login"_s, login).bind(u"pass"_s, password).exec();
         // No row (an account whose point is missing) reads as an inactive account.
-        if (!q.next() || q.integer(QStringLiteral("IS_ACTIVE")) != 1) {
-            status(kAccount + QStringLiteral("Ваш аккаунт заблоковано! Зверніться до адміністратора."));
+        if (!q.next() || q.integer(u"IS_ACTIVE"_s) != 1) {
+            status(kAccount + u"Ваш аккаунт заблоковано! Зверніться до адміністратора."_s);
             return Outcome::Idle;
         }
         uc.LOGIN = login;
-        uc.COMMENT = q.text(QStringLiteral("COMMENT"));
-        uc.ID = q.text(QStringLiteral("ID"));
-        uc.CLIENT_COD = q.text(QStringLiteral("CLIENT_COD"));
-        uc.ADRES = q.text(QStringLiteral("ADRES"));
-        uc.FIO = q.text(QStringLiteral("FIO"));
-        uc.DYRECTOR = q.text(QStringLiteral("DYRECTOR"));
-        uc.NP_PDV = q.text(QStringLiteral("NP_PDV"));
-        uc.NAME = q.text(QStringLiteral("NAME"));
-        uc.ACCESS_LEVEL = q.text(QStringLiteral("ACCESS_LEVEL"));
-        uc.K1 = q.number(QStringLiteral("K1"));
-        uc.K2 = q.number(QStringLiteral("K2"));
-        uc.NACINKA = q.number(QStringLiteral("NACINKA"));
-        uc.DB_NAME = q.text(QStringLiteral("DB_NAME"));
+        uc.COMMENT = q.text(u"COMMENT"_s);
+        uc.ID = q.text(u"ID"_s);
+        uc.CLIENT_COD = q.text(u"CLIENT_COD"_s);
+        uc.ADRES = q.text(u"ADRES"_s);
+        uc.FIO = q.text(u"FIO"_s);
+        uc.DYRECTOR = q.text(u"DYRECTOR"_s);
+        uc.NP_PDV = q.text(u"NP_PDV"_s);
+        uc.NAME = q.text(u"NAME"_s);
+        uc.ACCESS_LEVEL = q.text(u"ACCESS_LEVEL"_s);
+        uc.K1 = q.number(u"K1"_s);
+        uc.K2 = q.number(u"K2"_s);
+        uc.NACINKA = q.number(u"NACINKA"_s);
+        uc.DB_NAME = q.text(u"DB_NAME"_s);
     } catch (const DbError &) {
         status(kAccount + kDbError);
         return Outcome::Idle;
@@ -348,35 +348,35 @@ TLoginForm::Outcome TLoginForm::loadAccount(const QString &login, const QString 
 void TLoginForm::loadOwnClientRow()
 {
     UserContext &uc = userContext();
-    Query q(QStringLiteral("select id,group_cod from client where name=:fio"));
-    q.bind(QStringLiteral("fio"), uc.FIO).exec();
+    Query q(u"select id,group_cod from client where name=:fio"_s);
+    q.bind(u"fio"_s, uc.FIO).exec();
     if (q.next()) {
-        uc.USER_CLIENT_ID = q.text(QStringLiteral("ID"));
-        uc.GROUP_COD = q.integer(QStringLiteral("GROUP_COD"));
+        uc.USER_CLIENT_ID = q.text(u"ID"_s);
+        uc.GROUP_COD = q.integer(u"GROUP_COD"_s);
     } else {
         uc.USER_CLIENT_ID.clear();
         uc.GROUP_COD = 0;
     }
-    status(kAccount + QStringLiteral("Успішно!"));
+    status(kAccount + u"Успішно!"_s);
     rp::pause(500);
 }
 
 void TLoginForm::checkClock()
 {
-    status(QStringLiteral("Перевірка дати ..."));
+    status(u"Перевірка дати ..."_s);
     const QDateTime here = rp::Clock::now();
-    Query q(QStringLiteral("select current_timestamp from RDB$DATABASE"));
+    Query q(u"select current_timestamp from RDB$DATABASE"_s);
     q.exec();
     q.next();
     // Through its text, as the workstation shows it: whole seconds.
-    const QDateTime server = rp::Formats::textToDateTime(q.text(QStringLiteral("CURRENT_TIMESTAMP")));
+    const QDateTime server = rp::Formats::textToDateTime(q.text(u"CURRENT_TIMESTAMP"_s));
     q.close();
     const qint64 seconds = qAbs(server.msecsTo(here)) / 1000;
     if (seconds > 180) {
-        rp::showMessage(QStringLiteral("Дата на Вашому комп'ютері відрізняється з датою на сервері.\n"
+        rp::showMessage(u"Дата на Вашому комп'ютері відрізняється з датою на сервері.\n"
                                        "Оновіть дату на вашому комп'ютері.\n"
-                                       "Робота ЗАБОРОНЕНА! Програма закриється автоматично!"),
-                        QStringLiteral("Помилка дати"), rp::MsgIcon::Warning, rp::MsgButtons::Ok, this);
+                                       "Робота ЗАБОРОНЕНА! Програма закриється автоматично!"_s,
+                        u"Помилка дати"_s, rp::MsgIcon::Warning, rp::MsgButtons::Ok, this);
         rp::requestTermination();
     }
 }
@@ -384,36 +384,36 @@ void TLoginForm::checkClock()
 void TLoginForm::recordLogin(const QString &login, const QString &password, bool success)
 {
     const QString address = rp::db::clientAddress();
-    Query q(QStringLiteral("insert into mhistory values(NULL,:login,:pass,:data,:ip,:result,:user_cod)"));
-    q.bind(QStringLiteral("login"), login)
-        .bind(QStringLiteral("pass"), password)
-        .bind(QStringLiteral("data"), rp::Clock::now())
-        .bind(QStringLiteral("ip"), address)
-        .bind(QStringLiteral("result"), success ? 1 : 0)
-        .bind(QStringLiteral("user_cod"), success ? userContext().ID.toLongLong() : 0)
+    Query q(u"insert into mhistory values(NULL,:login,:pass,:data,:ip,:result,:user_cod)"_s);
+    q.bind(u"login"_s, login)
+        .bind(u"pass"_s, password)
+        .bind(u"data"_s, rp::Clock::now())
+        .bind(u"ip"_s, address)
+        .bind(u"result"_s, success ? 1 : 0)
+        .bind(u"user_cod"_s, success ? userContext().ID.toLongLong() : 0)
         .exec();
     Connection::main().commit();
 }
 
 void TLoginForm::applyPasswordRule(const QString &login, const QString &)
 {
-    Query q(QStringLiteral("select count(id) from mhistory where login=:login"));
-    q.bind(QStringLiteral("login"), login).exec();
-    const qint64 n = q.next() ? q.integer(QStringLiteral("COUNT")) : 0;
+    Query q(u"select count(id) from mhistory where login=:login"_s);
+    q.bind(u"login"_s, login).exec();
+    const qint64 n = q.next() ? q.integer(u"COUNT"_s) : 0;
     q.close();
-    rp::showMessage(QStringLiteral("ОБОВ'ЯЗКОВО змініть пароль після запуску програми !\n"
+    rp::showMessage(u"ОБОВ'ЯЗКОВО змініть пароль після запуску програми !\n"
                                    "У Вас залишилось %1 спроб, щоб змінити пароль.\n"
-                                   "Користувач->Інформація про клієнта->Змінити пароль")
+                                   "Користувач->Інформація про клієнта->Змінити пароль"_s
                         .arg(6 - n),
-                    QStringLiteral("ЗМІНІТЬ ПАРОЛЬ. ДОСТУП МОЖЕ БУТИ ЗАБЛОКОВАНО!!!"), rp::MsgIcon::Warning,
+                    u"ЗМІНІТЬ ПАРОЛЬ. ДОСТУП МОЖЕ БУТИ ЗАБЛОКОВАНО!!!"_s, rp::MsgIcon::Warning,
                     rp::MsgButtons::Ok, this);
     if (n > 5) {
-        Query block(QStringLiteral("update region_user set is_active=0 where id=:id"));
-        block.bind(QStringLiteral("id"), userContext().ID).exec();
+        Query block(u"update region_user set is_active=0 where id=:id"_s);
+        block.bind(u"id"_s, userContext().ID).exec();
         Connection::main().commit();
-        rp::showMessage(QStringLiteral("Ви використали усі спроби зміни паролю \n"
-                                       "Зверніться до адміністратора. Програма буде закрита!"),
-                        QStringLiteral("Доступ заблоковано"), rp::MsgIcon::Error, rp::MsgButtons::Ok, this);
+        rp::showMessage(u"Ви використали усі спроби зміни паролю \n"
+                                       "Зверніться до адміністратора. Програма буде закрита!"_s,
+                        u"Доступ заблоковано"_s, rp::MsgIcon::Error, rp::MsgButtons::Ok, this);
         rp::requestTermination();
     }
 }

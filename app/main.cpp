@@ -1,11 +1,13 @@
 #include "app/mainform.h"
 #include "platform/application.h"
 
+using namespace Qt::StringLiterals;
+
 int main(int argc, char **argv)
 {
     rp::Application app(argc, argv);
-    app.setApplicationName(QStringLiteral("Ривен Портал"));
-    app.setApplicationDisplayName(QStringLiteral("Ривен Портал"));
+    app.setApplicationName(u"Ривен Портал"_s);
+    app.setApplicationDisplayName(u"Ривен Портал"_s);
 
     TMainForm mainForm;
     // The cost-approval and repair-data windows are created here too, hidden,

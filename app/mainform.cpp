@@ -19,19 +19,21 @@
 #include <QStatusBar>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
+
 namespace {
-const QString kAdminHint = QStringLiteral("Якщо Ви вважаєте це помилкою, зверніться до адміністратора.");
+const QString kAdminHint = u"Якщо Ви вважаєте це помилкою, зверніться до адміністратора."_s;
 }
 
 TMainForm::TMainForm(QWidget *parent)
     : QMainWindow(parent)
 {
-    setObjectName(QStringLiteral("MainForm"));
+    setObjectName(u"MainForm"_s);
     userContext().PROGRAM_VERSION = kProgramVersion;
-    setWindowTitle(QStringLiteral("Ривен Портал - ") + userContext().PROGRAM_VERSION);
+    setWindowTitle(u"Ривен Портал - "_s + userContext().PROGRAM_VERSION);
 
     m_mdi = new QMdiArea(this);
-    m_mdi->setObjectName(QStringLiteral("MdiArea"));
+    m_mdi->setObjectName(u"MdiArea"_s);
     m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_mdi);
@@ -39,13 +41,13 @@ TMainForm::TMainForm(QWidget *parent)
     const int widths[4] = {220, 260, 320, 200};
     for (int i = 0; i < 4; ++i) {
         m_panels[i] = new QLabel(this);
-        m_panels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i + 1));
+        m_panels[i]->setObjectName(u"StatusPanel%1"_s.arg(i + 1));
         m_panels[i]->setMinimumWidth(widths[i]);
         statusBar()->addWidget(m_panels[i], i == 2 ? 1 : 0);
     }
 
     m_watchdog = new QTimer(this);
-    m_watchdog->setObjectName(QStringLiteral("Timer1"));
+    m_watchdog->setObjectName(u"Timer1"_s);
     m_watchdog->setInterval(1000);
     connect(m_watchdog, &QTimer::timeout, this, &TMainForm::tick);
 
@@ -64,44 +66,44 @@ void TMainForm::buildMenu()
         return a;
     };
 
-    QMenu *m = menuBar()->addMenu(QStringLiteral("Меню"));
-    add(m, QStringLiteral("mi_reestr"), QStringLiteral("Реєстр операцій"), [this] { OpenRegister(); });
-    add(m, QStringLiteral("mi_spysky"), QStringLiteral("Списки/Рахунки"), [this] { OpenLists(); });
+    QMenu *m = menuBar()->addMenu(u"Меню"_s);
+    add(m, u"mi_reestr"_s, u"Реєстр операцій"_s, [this] { OpenRegister(); });
+    add(m, u"mi_spysky"_s, u"Списки/Рахунки"_s, [this] { OpenLists(); });
     m->addSeparator();
-    add(m, QStringLiteral("mi_exit"), QStringLiteral("Вихід"), [this] { close(); });
+    add(m, u"mi_exit"_s, u"Вихід"_s, [this] { close(); });
 
-    QMenu *d = menuBar()->addMenu(QStringLiteral("Документи"));
-    d->setObjectName(QStringLiteral("mi_documents"));
-    add(d, QStringLiteral("mi_pogodzhennya"), QStringLiteral("На погодження вартості робіт"), [this] { notReady(QStringLiteral("Документи")); });
-    add(d, QStringLiteral("mi_pamyatka"), QStringLiteral("Пам'ятка прийомки"), [this] { notReady(QStringLiteral("Документи")); });
-    add(d, QStringLiteral("mi_preyskurant"), QStringLiteral("Прейскурант"), [this] { notReady(QStringLiteral("Документи")); });
-    add(d, QStringLiteral("mi_pravyla"), QStringLiteral("Правила ремонту"), [this] { notReady(QStringLiteral("Документи")); });
-    QMenu *samples = d->addMenu(QStringLiteral("Зразки заповнення гар.талонів"));
-    samples->setObjectName(QStringLiteral("mi_zrazky"));
+    QMenu *d = menuBar()->addMenu(u"Документи"_s);
+    d->setObjectName(u"mi_documents"_s);
+    add(d, u"mi_pogodzhennya"_s, u"На погодження вартості робіт"_s, [this] { notReady(u"Документи"_s); });
+    add(d, u"mi_pamyatka"_s, u"Пам'ятка прийомки"_s, [this] { notReady(u"Документи"_s); });
+    add(d, u"mi_preyskurant"_s, u"Прейскурант"_s, [this] { notReady(u"Документи"_s); });
+    add(d, u"mi_pravyla"_s, u"Правила ремонту"_s, [this] { notReady(u"Документи"_s); });
+    QMenu *samples = d->addMenu(u"Зразки заповнення гар.талонів"_s);
+    samples->setObjectName(u"mi_zrazky"_s);
 
-    QMenu *r = menuBar()->addMenu(QStringLiteral("Звіти"));
-    add(r, QStringLiteral("mi_statystyka"), QStringLiteral("Статистика"), [this] { OpenStatistics(); });
-    QAction *fund = r->addAction(QStringLiteral("Активний фонд телефонів"));
-    fund->setObjectName(QStringLiteral("mi_fond"));
+    QMenu *r = menuBar()->addMenu(u"Звіти"_s);
+    add(r, u"mi_statystyka"_s, u"Статистика"_s, [this] { OpenStatistics(); });
+    QAction *fund = r->addAction(u"Активний фонд телефонів"_s);
+    fund->setObjectName(u"mi_fond"_s);
     fund->setEnabled(false);
 
-    QMenu *z = menuBar()->addMenu(QStringLiteral("Запчастини"));
-    add(z, QStringLiteral("mi_zapchastyny"), QStringLiteral("Портал запчастин"), [this] { OpenPartsPortal(); });
+    QMenu *z = menuBar()->addMenu(u"Запчастини"_s);
+    add(z, u"mi_zapchastyny"_s, u"Портал запчастин"_s, [this] { OpenPartsPortal(); });
 
-    QMenu *u = menuBar()->addMenu(QStringLiteral("Користувач"));
-    add(u, QStringLiteral("mi_info"), QStringLiteral("Інформація про клієнта"), [this] { TUserInfoForm(this).exec(); });
-    add(u, QStringLiteral("mi_history"), QStringLiteral("Історія входу в систему"), [this] { THistoryForm(this).exec(); });
-    add(u, QStringLiteral("mi_users"), QStringLiteral("Користувачі точки"), [this] { notReady(QStringLiteral("Користувачі точки")); });
+    QMenu *u = menuBar()->addMenu(u"Користувач"_s);
+    add(u, u"mi_info"_s, u"Інформація про клієнта"_s, [this] { TUserInfoForm(this).exec(); });
+    add(u, u"mi_history"_s, u"Історія входу в систему"_s, [this] { THistoryForm(this).exec(); });
+    add(u, u"mi_users"_s, u"Користувачі точки"_s, [this] { notReady(u"Користувачі точки"_s); });
 
-    QMenu *a = menuBar()->addMenu(QStringLiteral("Про..."));
-    add(a, QStringLiteral("mi_about"), QStringLiteral("Про програму"), [this] { TAboutForm(this).exec(); });
-    add(a, QStringLiteral("mi_update"), QStringLiteral("Перевірити оновлення"), [this] { checkForUpdate(this); });
+    QMenu *a = menuBar()->addMenu(u"Про..."_s);
+    add(a, u"mi_about"_s, u"Про програму"_s, [this] { TAboutForm(this).exec(); });
+    add(a, u"mi_update"_s, u"Перевірити оновлення"_s, [this] { checkForUpdate(this); });
 }
 
 void TMainForm::notReady(const QString &what)
 {
-    rp::showMessage(QStringLiteral("Розділ «%1» з'явиться в наступній версії програми.").arg(what),
-                    QStringLiteral("Увага"), rp::MsgIcon::Information, rp::MsgButtons::Ok, this);
+    rp::showMessage(u"Розділ «%1» з'явиться в наступній версії програми."_s.arg(what),
+                    u"Увага"_s, rp::MsgIcon::Information, rp::MsgButtons::Ok, this);
 }
 
 void TMainForm::showEvent(QShowEvent *event)
@@ -132,10 +134,10 @@ void TMainForm::StartWork()
 {
     const UserContext &uc = userContext();
     m_watchdog->start();
-    m_panels[0]->setText(QStringLiteral(" БАЗА : ") + uc.DB_NAME);
-    m_panels[1]->setText(QStringLiteral(" Точка : ") + uc.NAME);
-    m_panels[2]->setText(QStringLiteral(" Користувач :  ") + uc.FIO);
-    m_panels[3]->setText(QStringLiteral("Дата : "));
+    m_panels[0]->setText(u" БАЗА : "_s + uc.DB_NAME);
+    m_panels[1]->setText(u" Точка : "_s + uc.NAME);
+    m_panels[2]->setText(u" Користувач :  "_s + uc.FIO);
+    m_panels[3]->setText(u"Дата : "_s);
 }
 
 void TMainForm::tick()
@@ -143,11 +145,11 @@ void TMainForm::tick()
     if (!rp::db::Connection::main().test()) {
         // Stopped first, so a lost connection is reported once.
         m_watchdog->stop();
-        rp::showMessage(QStringLiteral("З'єднання перервано,програма буде закрита! Запустіть ще раз"),
-                        QStringLiteral("Виникла помилка"), rp::MsgIcon::Warning, rp::MsgButtons::Ok, this);
+        rp::showMessage(u"З'єднання перервано,програма буде закрита! Запустіть ще раз"_s,
+                        u"Виникла помилка"_s, rp::MsgIcon::Warning, rp::MsgButtons::Ok, this);
         rp::requestTermination();
     }
-    m_panels[3]->setText(QStringLiteral("Дата : ") + rp::Formats::dateTimeToText(rp::Clock::now()));
+    m_panels[3]->setText(u"Дата : "_s + rp::Formats::dateTimeToText(rp::Clock::now()));
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)
@@ -184,34 +186,34 @@ QMdiSubWindow *TMainForm::AddChild(QPointer<QMdiSubWindow> &last, QWidget *child
 
 void TMainForm::OpenRegister()
 {
-    notReady(QStringLiteral("Реєстр операцій"));
+    notReady(u"Реєстр операцій"_s);
 }
 
 void TMainForm::OpenLists()
 {
-    notReady(QStringLiteral("Списки/Рахунки"));
+    notReady(u"Списки/Рахунки"_s);
 }
 
 void TMainForm::OpenStatistics()
 {
     // The rule applies before the access check: a refused command still
     // closes the window it opened before.
-    ReplaceRule(m_statistics, QStringLiteral("statf"));
+    ReplaceRule(m_statistics, u"statf"_s);
     if (accessLevel(userContext()) != 2) {
-        rp::showMessage(QStringLiteral("Ваш рівень доступу недозволяє перегляд статистики по виконаній роботі.\n") + kAdminHint,
-                        QStringLiteral("Доступ заборонено!"), rp::MsgIcon::Warning, rp::MsgButtons::Ok, this);
+        rp::showMessage(u"Ваш рівень доступу недозволяє перегляд статистики по виконаній роботі.\n"_s + kAdminHint,
+                        u"Доступ заборонено!"_s, rp::MsgIcon::Warning, rp::MsgButtons::Ok, this);
         return;
     }
-    notReady(QStringLiteral("Статистика"));
+    notReady(u"Статистика"_s);
 }
 
 void TMainForm::OpenPartsPortal()
 {
-    ReplaceRule(m_parts, QStringLiteral("zapchform"));
+    ReplaceRule(m_parts, u"zapchform"_s);
     if (accessLevel(userContext()) < 3) {
-        rp::showMessage(QStringLiteral("Ваш рівень доступу недозволяє замовлення запчастин.\n") + kAdminHint,
-                        QStringLiteral("Доступ заборонено!"), rp::MsgIcon::Warning, rp::MsgButtons::Ok, this);
+        rp::showMessage(u"Ваш рівень доступу недозволяє замовлення запчастин.\n"_s + kAdminHint,
+                        u"Доступ заборонено!"_s, rp::MsgIcon::Warning, rp::MsgButtons::Ok, this);
         return;
     }
-    notReady(QStringLiteral("Портал запчастин"));
+    notReady(u"Портал запчастин"_s);
 }

@@ -16,15 +16,17 @@
 #include <QLabel>
 #include <QProgressBar>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-const QString kInstaller = QStringLiteral("RPortal_installer.exe");
-const QString kSearch = QStringLiteral("Пошук сервера оновлень ...");
-const QString kLoading = QStringLiteral("Завантажую оновлення ...");
+const QString kInstaller = u"RPortal_installer.exe"_s;
+const QString kSearch = u"Пошук сервера оновлень ..."_s;
+const QString kLoading = u"Завантажую оновлення ..."_s;
 
 QString installerPath()
 {
-    return rp::resolveProgramPath(QStringLiteral("\\update\\RPortal_installer.exe"));
+    return rp::resolveProgramPath(u"\\update\\RPortal_installer.exe"_s);
 }
 
 } // namespace
@@ -32,10 +34,10 @@ QString installerPath()
 bool downloadInstaller(QLabel *status, QProgressBar *gauge)
 {
     showStatus(status, kSearch);
-    rp::FtpClient ftp({userContext().SERVER_HOST, rp::db::kUpdateFtpPort, QStringLiteral("ftp_rportal_update"),
-                       QStringLiteral("kelmo7"), true});
+    rp::FtpClient ftp({userContext().SERVER_HOST, rp::db::kUpdateFtpPort, u"ftp_rportal_update"_s,
+                       u"kelmo7"_s, true});
     if (!ftp.connect()) {
-        showStatus(status, kSearch + QStringLiteral(" незнайдено, спробуйте знову!"));
+        showStatus(status, kSearch + u" незнайдено, спробуйте знову!"_s);
         return false;
     }
     showStatus(status, kLoading);
@@ -53,10 +55,10 @@ bool downloadInstaller(QLabel *status, QProgressBar *gauge)
     gauge->hide();
     ftp.disconnect();
     if (!ok) {
-        showStatus(status, kLoading + QStringLiteral(" Помилка! Оновлення не завантажено, спробуйте знову."));
+        showStatus(status, kLoading + u" Помилка! Оновлення не завантажено, спробуйте знову."_s);
         return false;
     }
-    showStatus(status, kLoading + QStringLiteral(" ОК"));
+    showStatus(status, kLoading + u" ОК"_s);
     return true;
 }
 
@@ -65,7 +67,7 @@ void startInstaller()
     const QString path = installerPath();
     QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeUser);
     if (!rp::startProgram(path)) {
-        rp::reportError(QStringLiteral("Не вдалося запустити інсталятор %1").arg(path));
+        rp::reportError(u"Не вдалося запустити інсталятор %1"_s.arg(path));
         return;
     }
     rp::requestTermination();
@@ -77,30 +79,30 @@ void checkForUpdate(QWidget *parent)
     if (c.inTransaction())
         c.rollback();
     const UserContext &uc = userContext();
-    rp::db::Query q(QStringLiteral("select count(id) from m_program where version>:version"));
-    q.bind(QStringLiteral("version"), uc.PROGRAM_VERSION).exec();
-    const qint64 newer = q.next() ? q.integer(QStringLiteral("COUNT")) : 0;
+    rp::db::Query q(u"select count(id) from m_program where version>:version"_s);
+    q.bind(u"version"_s, uc.PROGRAM_VERSION).exec();
+    const qint64 newer = q.next() ? q.integer(u"COUNT"_s) : 0;
     q.close();
     if (newer <= 0) {
-        rp::showMessage(QStringLiteral("Шановиний(а)  %1 !\nУ Вас актуальна на сьогоднішній день версія\nПоточна версія: %2")
+        rp::showMessage(u"Шановиний(а)  %1 !\nУ Вас актуальна на сьогоднішній день версія\nПоточна версія: %2"_s
                             .arg(uc.FIO, uc.PROGRAM_VERSION),
-                        QStringLiteral("Увага !"), rp::MsgIcon::Information, rp::MsgButtons::Ok, parent);
+                        u"Увага !"_s, rp::MsgIcon::Information, rp::MsgButtons::Ok, parent);
         return;
     }
-    q.setSql(QStringLiteral("select reliz from m_program order by version desc"));
+    q.setSql(u"select reliz from m_program order by version desc"_s);
     q.exec();
-    const QString reliz = q.next() ? q.text(QStringLiteral("RELIZ")) : QString();
+    const QString reliz = q.next() ? q.text(u"RELIZ"_s) : QString();
     q.close();
     const QStringList lines{
-        QStringLiteral("На ") + rp::Formats::dateTimeToText(rp::Clock::now()),
-        QStringLiteral("Доступна версія ") + reliz,
-        QStringLiteral("Завантажте нову версію з "),
+        u"На "_s + rp::Formats::dateTimeToText(rp::Clock::now()),
+        u"Доступна версія "_s + reliz,
+        u"Завантажте нову версію з "_s,
         rp::db::vendorWebSite(),
-        QStringLiteral("Розділ \"Файловий архів\""),
+        u"Розділ \"Файловий архів\""_s,
         QString(),
-        QStringLiteral("Програма буде автоматично закрита!"),
+        u"Програма буде автоматично закрита!"_s,
     };
-    rp::showMessage(lines.join(QLatin1Char('\n')), QStringLiteral("Увага !"), rp::MsgIcon::Information,
+    rp::showMessage(lines.join(QLatin1Char('\n')), u"Увага !"_s, rp::MsgIcon::Information,
                     rp::MsgButtons::Ok, parent);
     rp::requestTermination();
 }

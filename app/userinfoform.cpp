@@ -15,6 +15,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 using rp::grid::TVAEdit;
 
 namespace {
@@ -62,24 +64,24 @@ void alignCaptions(const QList<TVAEdit *> &edits)
 TUserInfoForm::TUserInfoForm(QWidget *parent)
     : QDialog(parent)
 {
-    setObjectName(QStringLiteral("UserInfoForm"));
-    setWindowTitle(QStringLiteral("Дані клієнта"));
+    setObjectName(u"UserInfoForm"_s);
+    setWindowTitle(u"Дані клієнта"_s);
 
-    auto *auth = new QGroupBox(QStringLiteral("   Дані по авторизації   "), this);
-    auth->setObjectName(QStringLiteral("GroupBox1"));
-    VAEdit1 = makeEdit(auth, QStringLiteral("VAEdit1"), QStringLiteral("Логін "));
+    auto *auth = new QGroupBox(u"   Дані по авторизації   "_s, this);
+    auth->setObjectName(u"GroupBox1"_s);
+    VAEdit1 = makeEdit(auth, u"VAEdit1"_s, u"Логін "_s);
     VAEdit1->SetReadOnly(true);
     L_ID = new QLabel(auth);
-    L_ID->setObjectName(QStringLiteral("L_ID"));
+    L_ID->setObjectName(u"L_ID"_s);
     L_ID->hide();
-    CheckBox1 = new QCheckBox(QStringLiteral("Змінити пароль"), auth);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    l_new_p = new QLabel(QStringLiteral("Новий пароль"), auth);
-    l_new_p->setObjectName(QStringLiteral("l_new_p"));
-    e_new_p = makePassword(auth, QStringLiteral("e_new_p"));
-    l_new_p2 = new QLabel(QStringLiteral("Повтор нового паролю"), auth);
-    l_new_p2->setObjectName(QStringLiteral("l_new_p2"));
-    e_new_p2 = makePassword(auth, QStringLiteral("e_new_p2"));
+    CheckBox1 = new QCheckBox(u"Змінити пароль"_s, auth);
+    CheckBox1->setObjectName(u"CheckBox1"_s);
+    l_new_p = new QLabel(u"Новий пароль"_s, auth);
+    l_new_p->setObjectName(u"l_new_p"_s);
+    e_new_p = makePassword(auth, u"e_new_p"_s);
+    l_new_p2 = new QLabel(u"Повтор нового паролю"_s, auth);
+    l_new_p2->setObjectName(u"l_new_p2"_s);
+    e_new_p2 = makePassword(auth, u"e_new_p2"_s);
     l_new_p->setBuddy(e_new_p);
     l_new_p2->setBuddy(e_new_p2);
 
@@ -92,12 +94,12 @@ TUserInfoForm::TUserInfoForm(QWidget *parent)
     authLayout->addWidget(e_new_p2, 3, 1);
     authLayout->setColumnStretch(1, 1);
 
-    auto *info = new QGroupBox(QStringLiteral("   Інформація про клієнта   "), this);
-    info->setObjectName(QStringLiteral("GroupBox2"));
-    VAEdit5 = makeEdit(info, QStringLiteral("VAEdit5"), QStringLiteral("Ім'я та Прізвище"));
-    VAEdit6 = makeEdit(info, QStringLiteral("VAEdit6"), QStringLiteral("Адреса "));
-    VAEdit7 = makeEdit(info, QStringLiteral("VAEdit7"), QStringLiteral("Примітки"));
-    VAEdit2 = makeEdit(info, QStringLiteral("VAEdit2"), QStringLiteral("База :"));
+    auto *info = new QGroupBox(u"   Інформація про клієнта   "_s, this);
+    info->setObjectName(u"GroupBox2"_s);
+    VAEdit5 = makeEdit(info, u"VAEdit5"_s, u"Ім'я та Прізвище"_s);
+    VAEdit6 = makeEdit(info, u"VAEdit6"_s, u"Адреса "_s);
+    VAEdit7 = makeEdit(info, u"VAEdit7"_s, u"Примітки"_s);
+    VAEdit2 = makeEdit(info, u"VAEdit2"_s, u"База :"_s);
     auto *infoLayout = new QVBoxLayout(info);
     for (TVAEdit *e : {VAEdit5, VAEdit6, VAEdit7, VAEdit2}) {
         e->setEnabled(false);
@@ -105,8 +107,8 @@ TUserInfoForm::TUserInfoForm(QWidget *parent)
     }
     alignCaptions({VAEdit1, VAEdit5, VAEdit6, VAEdit7, VAEdit2});
 
-    SpeedButton2 = makeButton(this, QStringLiteral("SpeedButton2"), QStringLiteral("Надіслати запит про зміну"));
-    SpeedButton1 = makeButton(this, QStringLiteral("SpeedButton1"), QStringLiteral("Закрити"));
+    SpeedButton2 = makeButton(this, u"SpeedButton2"_s, u"Надіслати запит про зміну"_s);
+    SpeedButton1 = makeButton(this, u"SpeedButton1"_s, u"Закрити"_s);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(SpeedButton2);
     buttons->addStretch(1);
@@ -165,14 +167,14 @@ void TUserInfoForm::ChangePassword()
 {
     SpeedButton2->setEnabled(false);
     const QString password = e_new_p->text();
-    const QString error = QStringLiteral("Помилка");
+    const QString error = u"Помилка"_s;
     if (password != e_new_p2->text()) {
-        rp::showMessage(QStringLiteral("Введені паролі різні"), error, rp::MsgIcon::Error, rp::MsgButtons::Ok, this);
+        rp::showMessage(u"Введені паролі різні"_s, error, rp::MsgIcon::Error, rp::MsgButtons::Ok, this);
         SpeedButton2->setEnabled(true);
         return;
     }
     if (password.isEmpty()) {
-        rp::showMessage(QStringLiteral("Пароль неможе бути пустим"), error, rp::MsgIcon::Error, rp::MsgButtons::Ok, this);
+        rp::showMessage(u"Пароль неможе бути пустим"_s, error, rp::MsgIcon::Error, rp::MsgButtons::Ok, this);
         SpeedButton2->setEnabled(true);
         return;
     }
@@ -180,8 +182,8 @@ void TUserInfoForm::ChangePassword()
     int changed = 0;
     const bool stored = rp::guarded(
         [&] {
-            rp::db::Query q(QStringLiteral("update region_user set pass=:pass where id=:id"));
-            q.bind(QStringLiteral("pass"), password).bind(QStringLiteral("id"), L_ID->text()).exec();
+            rp::db::Query q(u"update region_user set pass=:pass where id=:id"_s);
+            q.bind(u"pass"_s, password).bind(u"id"_s, L_ID->text()).exec();
             changed = q.rowsAffected();
             rp::db::Connection::main().commit();
         },
@@ -194,13 +196,13 @@ void TUserInfoForm::ChangePassword()
     if (changed == 0) {
         // Ending the program now would lock the user out with a password
         // that was never stored.
-        rp::showMessage(QStringLiteral("Пароль не змінено: обліковий запис не знайдено. Зверніться до адміністратора."),
+        rp::showMessage(u"Пароль не змінено: обліковий запис не знайдено. Зверніться до адміністратора."_s,
                         error, rp::MsgIcon::Error, rp::MsgButtons::Ok, this);
         SpeedButton2->setEnabled(true);
         return;
     }
-    rp::showMessage(QStringLiteral("Пароль успішно змінено\nПрограма завершить роботу.\nЗапустіть та авторизуйтесь знову"),
-                    QStringLiteral("Увага"), rp::MsgIcon::Information, rp::MsgButtons::Ok, this);
+    rp::showMessage(u"Пароль успішно змінено\nПрограма завершить роботу.\nЗапустіть та авторизуйтесь знову"_s,
+                    u"Увага"_s, rp::MsgIcon::Information, rp::MsgButtons::Ok, this);
     rp::requestTermination();
     accept();
 }

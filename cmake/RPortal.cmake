@@ -6,7 +6,13 @@ target_compile_definitions(rp_common INTERFACE
     QT_NO_URL_CAST_FROM_STRING
     QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
     QT_USE_QSTRINGBUILDER)
-target_compile_options(rp_common INTERFACE -Wall -Wextra -Wno-unused-parameter)
+target_compile_options(rp_common INTERFACE -Wall -Wextra -Wno-unused-parameter
+    -Wnon-virtual-dtor -Woverloaded-virtual)
+# The build that test.sh makes treats warnings as errors, so none creeps in.
+option(RP_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" ON)
+if(RP_WARNINGS_AS_ERRORS)
+    target_compile_options(rp_common INTERFACE -Werror)
+endif()
 target_include_directories(rp_common INTERFACE ${CMAKE_SOURCE_DIR})
 
 # rp_add_library(name SOURCES ... LIBS ...)

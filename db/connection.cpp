@@ -10,6 +10,8 @@
 
 #include <ibase.h>
 
+using namespace Qt::StringLiterals;
+
 namespace rp::db {
 
 namespace {
@@ -19,7 +21,7 @@ const char *const kPassword = "mbvz4619KaduTTw";
 
 Connection &Connection::main()
 {
-    static Connection c(QStringLiteral("rportal-main"));
+    static Connection c(u"rportal-main"_s);
     return c;
 }
 
@@ -43,13 +45,13 @@ void Connection::open(const QString &host)
 void Connection::open(const QString &host, const QString &user, const QString &password)
 {
     close();
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_name);
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QIBASE"_s, m_name);
     if (!db.isValid())
-        throw DbError(QStringLiteral("Драйвер бази даних QIBASE недоступний"));
+        throw DbError(u"Драйвер бази даних QIBASE недоступний"_s);
     db.setDatabaseName(databaseName(host));
     db.setUserName(user);
     db.setPassword(password);
-    db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8;ISC_DPB_SQL_DIALECT=3"));
+    db.setConnectOptions(u"ISC_DPB_LC_CTYPE=UTF8;ISC_DPB_SQL_DIALECT=3"_s);
     if (!db.open()) {
         const QString message = DbError::textOf(db.lastError());
         db = QSqlDatabase();
@@ -90,7 +92,7 @@ void Connection::startTransaction()
         return;
     QSqlDatabase db = database();
     if (!db.isOpen())
-        throw DbError(QStringLiteral("Немає з'єднання з сервером бази даних"));
+        throw DbError(u"Немає з'єднання з сервером бази даних"_s);
     if (!db.transaction())
         throw DbError(DbError::textOf(db.lastError()));
     m_inTransaction = true;

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+using namespace Qt::StringLiterals;
+
 namespace rp::db {
 
 namespace {
@@ -14,22 +16,22 @@ QString fromEnv(const char *name, const QString &fallback)
 
 QString vendorServerHost()
 {
-    return fromEnv("RPORTAL_SERVER_HOST", QStringLiteral("portal.riven-service.com.ua"));
+    return fromEnv("RPORTAL_SERVER_HOST", u"portal.riven-service.com.ua"_s);
 }
 
 QString internalServerHost()
 {
-    return fromEnv("RPORTAL_INTERNAL_HOST", QStringLiteral("192.168.1.10"));
+    return fromEnv("RPORTAL_INTERNAL_HOST", u"192.168.1.10"_s);
 }
 
 QString vendorWebSite()
 {
-    return QStringLiteral("www.riven-service.com.ua");
+    return u"www.riven-service.com.ua"_s;
 }
 
 QString databaseName(const QString &host)
 {
-    return host + QStringLiteral("/4050:D:\\BASARV\\BASA\\BASA.GDB");
+    return host + u"/4050:D:\\BASARV\\BASA\\BASA.GDB"_s;
 }
 
 } // namespace rp::db

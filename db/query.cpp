@@ -6,6 +6,8 @@
 
 #include <QSqlError>
 
+using namespace Qt::StringLiterals;
+
 namespace rp::db {
 
 Query::Query(const QString &sql)
@@ -82,7 +84,7 @@ int Query::indexOf(const QString &column) const
 {
     const int i = m_record.indexOf(column);
     if (i < 0)
-        throw DbError(QStringLiteral("Поле %1 не знайдено").arg(column));
+        throw DbError(u"Поле %1 не знайдено"_s.arg(column));
     return i;
 }
 

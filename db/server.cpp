@@ -3,15 +3,17 @@
 #include "db/connection.h"
 #include "db/query.h"
 
+using namespace Qt::StringLiterals;
+
 namespace rp::db {
 
 qint64 nextNumber(Connection &connection, const QString &generator)
 {
-    Query q(connection, QStringLiteral("select id from get_n_nakl(:name)"));
-    q.bind(QStringLiteral("name"), generator).exec();
+    Query q(connection, u"select id from get_n_nakl(:name)"_s);
+    q.bind(u"name"_s, generator).exec();
     if (!q.next())
         return 0;
-    return q.integer(QStringLiteral("ID"));
+    return q.integer(u"ID"_s);
 }
 
 qint64 nextNumber(const QString &generator)
@@ -21,18 +23,18 @@ qint64 nextNumber(const QString &generator)
 
 QDateTime serverTimestamp()
 {
-    Query q(QStringLiteral("select current_timestamp from RDB$DATABASE"));
+    Query q(u"select current_timestamp from RDB$DATABASE"_s);
     q.exec();
     q.next();
-    return q.dateTime(QStringLiteral("CURRENT_TIMESTAMP"));
+    return q.dateTime(u"CURRENT_TIMESTAMP"_s);
 }
 
 QString clientAddress()
 {
-    Query q(QStringLiteral("SELECT RDB$GET_CONTEXT('SYSTEM','CLIENT_ADDRESS') FROM RDB$DATABASE"));
+    Query q(u"SELECT RDB$GET_CONTEXT('SYSTEM','CLIENT_ADDRESS') FROM RDB$DATABASE"_s);
     q.exec();
     q.next();
-    return q.text(QStringLiteral("RDB$GET_CONTEXT"));
+    return q.text(u"RDB$GET_CONTEXT"_s);
 }
 
 } // namespace rp::db

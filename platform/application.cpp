@@ -4,6 +4,8 @@
 
 #include <exception>
 
+using namespace Qt::StringLiterals;
+
 namespace rp {
 
 Application::Application(int &argc, char **argv)
@@ -18,7 +20,7 @@ bool Application::notify(QObject *receiver, QEvent *event)
     } catch (const std::exception &e) {
         reportError(QString::fromUtf8(e.what()));
     } catch (...) {
-        reportError(QStringLiteral("Невідома помилка"));
+        reportError(u"Невідома помилка"_s);
     }
     return false;
 }

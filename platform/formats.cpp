@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace rp {
 
 namespace {
@@ -28,16 +30,16 @@ struct State
         shortDate = locale.dateFormat(QLocale::ShortFormat);
         // A short date with a two-digit year loses the century on documents
         // and in round trips; widen it.
-        static const QRegularExpression yy(QStringLiteral("(?<!y)yy(?!y)"));
-        shortDate.replace(yy, QStringLiteral("yyyy"));
+        static const QRegularExpression yy(u"(?<!y)yy(?!y)"_s);
+        shortDate.replace(yy, u"yyyy"_s);
         // "C" gives "d MMM yyyy"; keep a numeric date everywhere.
         if (shortDate.contains(QLatin1String("MMM")))
-            shortDate = QStringLiteral("dd.MM.yyyy");
+            shortDate = u"dd.MM.yyyy"_s;
         longTime = locale.timeFormat(QLocale::LongFormat);
         // Long formats may carry a time zone ("t"); a workstation time has none.
-        longTime.remove(QRegularExpression(QStringLiteral("\\s*t+")));
+        longTime.remove(QRegularExpression(u"\\s*t+"_s));
         if (!longTime.contains(QLatin1Char('s')))
-            longTime = QStringLiteral("HH:mm:ss");
+            longTime = u"HH:mm:ss"_s;
         dateSep = QLatin1Char('.');
         for (QChar c : shortDate)
             if (!c.isLetter()) { dateSep = c; break; }
@@ -152,11 +154,11 @@ QDateTime Formats::textToDateTime(const QString &text)
 QString Formats::floatToText(double x)
 {
     if (std::isnan(x))
-        return QStringLiteral("NAN");
+        return u"NAN"_s;
     if (std::isinf(x))
-        return x > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+        return x > 0 ? u"INF"_s : u"-INF"_s;
     if (x == 0)
-        return QStringLiteral("0");
+        return u"0"_s;
     // ASCII digits with '.' for the separator; one allocation, the result.
     auto toText = [sep = state().decimal](const char *buf, qsizetype n) {
         QString s(n, Qt::Uninitialized);

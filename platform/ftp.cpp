@@ -8,6 +8,8 @@
 
 #include <curl/curl.h>
 
+using namespace Qt::StringLiterals;
+
 namespace rp {
 
 namespace {
@@ -74,7 +76,7 @@ QString FtpClient::urlFor(const QString &name) const
     QString path = name;
     if (!path.isEmpty())
         path = QString::fromLatin1(QUrl::toPercentEncoding(name, "/"));
-    return QStringLiteral("ftp://%1:%2/%3").arg(m_settings.host).arg(m_settings.port).arg(path);
+    return u"ftp://%1:%2/%3"_s.arg(m_settings.host).arg(m_settings.port).arg(path);
 }
 
 void FtpClient::reset()
@@ -105,7 +107,7 @@ bool FtpClient::perform(const char *what)
         m_lastError.clear();
         return true;
     }
-    m_lastError = QStringLiteral("%1: %2").arg(QString::fromLatin1(what), QString::fromUtf8(curl_easy_strerror(rc)));
+    m_lastError = u"%1: %2"_s.arg(QString::fromLatin1(what), QString::fromUtf8(curl_easy_strerror(rc)));
     return false;
 }
 
@@ -114,7 +116,7 @@ bool FtpClient::connect()
     disconnect();
     m_curl = curl_easy_init();
     if (!m_curl) {
-        m_lastError = QStringLiteral("FTP недоступний");
+        m_lastError = u"FTP недоступний"_s;
         return false;
     }
     reset();
@@ -195,10 +197,10 @@ bool FtpClient::download(const QString &name, const QString &localPath, const Pr
         return false;
     QFileInfo target(localPath);
     QDir().mkpath(target.absolutePath());
-    const QString partPath = localPath + QStringLiteral(".part");
+    const QString partPath = localPath + u".part"_s;
     QFile part(partPath);
     if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        m_lastError = QStringLiteral("Не вдалося створити файл %1").arg(partPath);
+        m_lastError = u"Не вдалося створити файл %1"_s.arg(partPath);
         return false;
     }
     reset();
@@ -220,7 +222,7 @@ bool FtpClient::download(const QString &name, const QString &localPath, const Pr
     QFile::remove(localPath);
     if (!QFile::rename(partPath, localPath)) {
         QFile::remove(partPath);
-        m_lastError = QStringLiteral("Не вдалося записати файл %1").arg(localPath);
+        m_lastError = u"Не вдалося записати файл %1"_s.arg(localPath);
         return false;
     }
     return true;

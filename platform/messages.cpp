@@ -12,6 +12,8 @@
 
 #include <exception>
 
+using namespace Qt::StringLiterals;
+
 namespace rp {
 
 namespace {
@@ -49,9 +51,9 @@ MsgResult showMessage(const QString &text, const QString &caption, MsgIcon icon,
     case MsgButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
     case MsgButtons::YesNoCancel: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
     }
-    if (auto *b = box.button(QMessageBox::Yes)) b->setText(QStringLiteral("Так"));
-    if (auto *b = box.button(QMessageBox::No)) b->setText(QStringLiteral("Ні"));
-    if (auto *b = box.button(QMessageBox::Cancel)) b->setText(QStringLiteral("Скасувати"));
+    if (auto *b = box.button(QMessageBox::Yes)) b->setText(u"Так"_s);
+    if (auto *b = box.button(QMessageBox::No)) b->setText(u"Ні"_s);
+    if (auto *b = box.button(QMessageBox::Cancel)) b->setText(u"Скасувати"_s);
     switch (box.exec()) {
     case QMessageBox::Yes: return MsgResult::Yes;
     case QMessageBox::No: return MsgResult::No;
@@ -101,7 +103,7 @@ bool guarded(const std::function<void()> &action, QWidget *parent)
     } catch (const std::exception &e) {
         reportError(QString::fromUtf8(e.what()), parent);
     } catch (...) {
-        reportError(QStringLiteral("Невідома помилка"), parent);
+        reportError(u"Невідома помилка"_s, parent);
     }
     return false;
 }

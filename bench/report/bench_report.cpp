@@ -17,8 +17,9 @@
 #include <cstdio>
 #include <limits>
 
-using namespace rp::report;
 using namespace Qt::StringLiterals;
+
+using namespace rp::report;
 
 namespace {
 

@@ -28,8 +28,9 @@
 #include <numeric>
 #include <random>
 
-using namespace rp::grid;
 using namespace Qt::StringLiterals;
+
+using namespace rp::grid;
 
 namespace {
 

@@ -31,8 +31,9 @@
 #include <random>
 #include <string>
 
-using namespace rp::grid;
 using namespace Qt::StringLiterals;
+
+using namespace rp::grid;
 
 namespace {
 

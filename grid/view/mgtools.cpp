@@ -2,6 +2,8 @@
 
 #include "platform/messages.h"
 
+using namespace Qt::StringLiterals;
+
 namespace rp::grid {
 
 TMGViewTools &MGViewTools()
@@ -12,8 +14,8 @@ TMGViewTools &MGViewTools()
 
 void MGToolNotReady(const QString &what, QWidget *parent)
 {
-    showMessage(QStringLiteral("Функція «%1» з'явиться в наступній версії програми.").arg(what),
-                QStringLiteral("Увага"), MsgIcon::Information, MsgButtons::Ok, parent);
+    showMessage(u"Функція «%1» з'явиться в наступній версії програми."_s.arg(what),
+                u"Увага"_s, MsgIcon::Information, MsgButtons::Ok, parent);
 }
 
 } // namespace rp::grid

@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QToolTip>
 
+using namespace Qt::StringLiterals;
+
 namespace rp::grid {
 
 namespace {
@@ -155,7 +157,7 @@ QString TVAEdit::DisplayText() const
     switch (m_valueType) {
     case vtFloat:
         if (m_mask.startsWith(QLatin1Char('%')))
-            return FormatFloatByMask(m_mask, m_value.AsFloat()).remove(QRegularExpression(QStringLiteral("^ +")));
+            return FormatFloatByMask(m_mask, m_value.AsFloat()).remove(QRegularExpression(u"^ +"_s));
         return m_value.AsString();
     case vtDate: {
         const double d = m_value.AsDate();
@@ -202,7 +204,7 @@ void TVAEdit::Clear()
     case vtObject:
         break;
     default:
-        SetFromText(QStringLiteral("0"));
+        SetFromText(u"0"_s);
         break;
     }
 }
@@ -823,7 +825,7 @@ void TVAEdit::ensureEditor()
         connect(m_line, &QLineEdit::textEdited, this, &TVAEdit::refilter);
         w = m_line;
     }
-    w->setObjectName(QStringLiteral("editor"));
+    w->setObjectName(u"editor"_s);
     w->hide();
     w->setFont(font());
     w->installEventFilter(this);
@@ -902,7 +904,7 @@ void TVAEdit::closeEditor(Close how, bool keepFocus)
 void TVAEdit::commitText(const QString &text)
 {
     if (m_valueType == vtDate)
-        SetFromText(text.trimmed().isEmpty() ? QStringLiteral("0") : NormalizeDateText(text));
+        SetFromText(text.trimmed().isEmpty() ? u"0"_s : NormalizeDateText(text));
     else
         SetFromText(text);
 }
@@ -1004,7 +1006,7 @@ void TVAEdit::showList()
 {
     if (!m_list) {
         m_list = new QListView(this);
-        m_list->setObjectName(QStringLiteral("list"));
+        m_list->setObjectName(u"list"_s);
         m_list->setWindowFlags(Qt::Popup);
         m_list->setFocusPolicy(Qt::NoFocus);
         m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -1089,7 +1091,7 @@ void TVAEdit::showCalendar()
 {
     if (!m_calendar) {
         m_calendar = new QCalendarWidget(this);
-        m_calendar->setObjectName(QStringLiteral("calendar"));
+        m_calendar->setObjectName(u"calendar"_s);
         m_calendar->setWindowFlags(Qt::Popup);
         m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
         m_calendar->setGridVisible(true);

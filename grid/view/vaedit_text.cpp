@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace rp::grid {
 
 namespace {
@@ -65,7 +67,7 @@ QString formatOne(QChar type, int precision, double x, bool grouping)
         const int exp = s.mid(e + 1).toInt();
         mant.replace(QLatin1Char('.'), Formats::decimalSeparator());
         body = mant + QLatin1Char('E') + (exp < 0 ? QLatin1Char('-') : QLatin1Char('+'))
-               + QStringLiteral("%1").arg(std::abs(exp), 3, 10, QLatin1Char('0'));
+               + u"%1"_s.arg(std::abs(exp), 3, 10, QLatin1Char('0'));
         break;
     }
     case 'g':
@@ -154,7 +156,7 @@ QChar TypedDateSeparator()
         }
     }
     if (sep == QLatin1Char('.')) {
-        const QString probe = QStringLiteral("1") + sep + QStringLiteral("2") + sep + QStringLiteral("2008");
+        const QString probe = u"1"_s + sep + u"2"_s + sep + u"2008"_s;
         if (!Formats::textToDateTime(probe).isValid())
             sep = QLatin1Char('/');
     }

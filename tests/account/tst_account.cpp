@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+using namespace Qt::StringLiterals;
+
 using namespace rp;
 using rp::grid::TVAEdit;
 
@@ -31,35 +33,35 @@ const QString g_run = QString::number(QDateTime::currentMSecsSinceEpoch() % 1000
 qint64 makeAccount(const QString &password)
 {
     ++g_serial;
-    const QString login = QStringLiteral("ACC%1U%2").arg(g_serial).arg(g_run);
+    const QString login = u"ACC%1U%2"_s.arg(g_serial).arg(g_run);
     const QVariant point = test::adminValue(
-        QStringLiteral("insert into client (id, name, client_type, group_cod) values (0, :name, 1, 0) returning id"),
-        {{QStringLiteral("name"), QStringLiteral("Точка %1").arg(login)}});
-    const qint64 id = test::adminValue(QStringLiteral("insert into region_user (id, name, pass, access_level, is_active, "
+        u"insert into client (id, name, client_type, group_cod) values (0, :name, 1, 0) returning id"_s,
+        {{u"name"_s, u"Точка %1"_s.arg(login)}});
+    const qint64 id = test::adminValue(u"insert into region_user (id, name, pass, access_level, is_active, "
                                                       "comment, client_cod, adres, fio, db_name) values (0, :login, :pass, 2, 1, "
-                                                      ":comment, :point, :adres, :fio, 'Київ') returning id"),
-                                       {{QStringLiteral("login"), login},
-                                        {QStringLiteral("pass"), password},
-                                        {QStringLiteral("comment"), QStringLiteral("Примітка: п'ятниця – вихідний")},
-                                        {QStringLiteral("point"), point},
-                                        {QStringLiteral("adres"), QStringLiteral("м. Київ, вул. Січових Стрільців, 1")},
-                                        {QStringLiteral("fio"), QStringLiteral("Ґудзь Їжак Євгенія")}})
+                                                      ":comment, :point, :adres, :fio, 'Київ') returning id"_s,
+                                       {{u"login"_s, login},
+                                        {u"pass"_s, password},
+                                        {u"comment"_s, u"Примітка: п'ятниця – вихідний"_s},
+                                        {u"point"_s, point},
+                                        {u"adres"_s, u"м. Київ, вул. Січових Стрільців, 1"_s},
+                                        {u"fio"_s, u"Ґудзь Їжак Євгенія"_s}})
                           .toLongLong();
     UserContext &uc = userContext();
     uc = UserContext();
     uc.LOGIN = login;
     uc.ID = QString::number(id);
-    uc.FIO = QStringLiteral("Ґудзь Їжак Євгенія");
-    uc.ADRES = QStringLiteral("м. Київ, вул. Січових Стрільців, 1");
-    uc.COMMENT = QStringLiteral("Примітка: п'ятниця – вихідний");
-    uc.DB_NAME = QStringLiteral("Київ");
+    uc.FIO = u"Ґудзь Їжак Євгенія"_s;
+    uc.ADRES = u"м. Київ, вул. Січових Стрільців, 1"_s;
+    uc.COMMENT = u"Примітка: п'ятниця – вихідний"_s;
+    uc.DB_NAME = u"Київ"_s;
     uc.PROGRAM_VERSION = kProgramVersion;
     return id;
 }
 
 QString storedPassword(qint64 id)
 {
-    return test::adminValue(QStringLiteral("select pass from region_user where id = :id"), {{QStringLiteral("id"), id}})
+    return test::adminValue(u"select pass from region_user where id = :id"_s, {{u"id"_s, id}})
         .toString();
 }
 
@@ -99,7 +101,7 @@ bool enterPasswords(TUserInfoForm &form, const QString &first, const QString &se
 
 QString screensDir()
 {
-    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
+    const QString dir = QCoreApplication::applicationDirPath() + u"/screens"_s;
     QDir().mkpath(dir);
     return dir;
 }
@@ -113,7 +115,7 @@ class TstAccount : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(QFontMetrics(QFont(QStringLiteral("DejaVu Sans"))).inFontUcs4(0x0407));
+        QVERIFY(QFontMetrics(QFont(u"DejaVu Sans"_s)).inFontUcs4(0x0407));
         db::Connection::main().open(test::serverHost());
     }
 
@@ -125,15 +127,15 @@ private slots:
 
     void showsTheUserContext()
     {
-        const qint64 id = makeAccount(QStringLiteral("secret"));
+        const qint64 id = makeAccount(u"secret"_s);
         const UserContext &uc = userContext();
         TUserInfoForm form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QCOMPARE(form.windowTitle(), QStringLiteral("Дані клієнта"));
+        QCOMPARE(form.windowTitle(), u"Дані клієнта"_s);
 
         const QList<QPair<TVAEdit *, QString>> shown{{form.VAEdit1, uc.LOGIN},
-                                                      {form.VAEdit2, QStringLiteral("Київ")},
+                                                      {form.VAEdit2, u"Київ"_s},
                                                       {form.VAEdit5, uc.FIO},
                                                       {form.VAEdit6, uc.ADRES},
                                                       {form.VAEdit7, uc.COMMENT}};
@@ -153,13 +155,13 @@ private slots:
         QVERIFY(!form.SpeedButton2->isEnabled());
         for (QWidget *w : std::initializer_list<QWidget *>{form.e_new_p, form.e_new_p2, form.l_new_p, form.l_new_p2})
             QVERIFY(!w->isVisible());
-        QVERIFY(form.grab().save(screensDir() + QStringLiteral("/userinfo.png")));
+        QVERIFY(form.grab().save(screensDir() + u"/userinfo.png"_s));
     }
 
     // Ticking shows the fields; unticking hides them and keeps their text.
     void checkBoxShowsThePasswordFields()
     {
-        makeAccount(QStringLiteral("secret"));
+        makeAccount(u"secret"_s);
         TUserInfoForm form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -171,15 +173,15 @@ private slots:
         QCOMPARE(form.e_new_p->echoMode(), QLineEdit::Password);
         QCOMPARE(form.e_new_p->maxLength(), 30);
         QCOMPARE(form.e_new_p2->maxLength(), 30);
-        form.e_new_p->setText(QStringLiteral("нове"));
-        form.e_new_p2->setText(QStringLiteral("нове"));
-        QVERIFY(form.grab().save(screensDir() + QStringLiteral("/userinfo_password.png")));
+        form.e_new_p->setText(u"нове"_s);
+        form.e_new_p2->setText(u"нове"_s);
+        QVERIFY(form.grab().save(screensDir() + u"/userinfo_password.png"_s));
 
         tick(form.CheckBox1);
         QVERIFY(!form.SpeedButton2->isEnabled());
         QVERIFY(!form.e_new_p->isVisible());
-        QCOMPARE(form.e_new_p->text(), QStringLiteral("нове"));
-        QCOMPARE(form.e_new_p2->text(), QStringLiteral("нове"));
+        QCOMPARE(form.e_new_p->text(), u"нове"_s);
+        QCOMPARE(form.e_new_p2->text(), u"нове"_s);
     }
 
     void passwordChange_data()
@@ -189,18 +191,18 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("changed");
 
-        const QString done = QStringLiteral("Пароль успішно змінено\nПрограма завершить роботу.\nЗапустіть та авторизуйтесь знову");
-        QTest::newRow("different passwords") << QStringLiteral("abc123") << QStringLiteral("abc124")
-                                             << QStringLiteral("Введені паролі різні") << false;
-        QTest::newRow("different only in letter case") << QStringLiteral("Пароль") << QStringLiteral("пароль")
-                                                       << QStringLiteral("Введені паролі різні") << false;
-        QTest::newRow("empty password") << QString() << QString() << QStringLiteral("Пароль неможе бути пустим") << false;
+        const QString done = u"Пароль успішно змінено\nПрограма завершить роботу.\nЗапустіть та авторизуйтесь знову"_s;
+        QTest::newRow("different passwords") << u"abc123"_s << u"abc124"_s
+                                             << u"Введені паролі різні"_s << false;
+        QTest::newRow("different only in letter case") << u"Пароль"_s << u"пароль"_s
+                                                       << u"Введені паролі різні"_s << false;
+        QTest::newRow("empty password") << QString() << QString() << u"Пароль неможе бути пустим"_s << false;
         QTest::newRow("quotes and percent, stored as typed")
-            << QStringLiteral("it's \"new\" 100%") << QStringLiteral("it's \"new\" 100%") << done << true;
-        QTest::newRow("SQL in the password") << QStringLiteral("x' where id=0 --") << QStringLiteral("x' where id=0 --")
+            << u"it's \"new\" 100%"_s << u"it's \"new\" 100%"_s << done << true;
+        QTest::newRow("SQL in the password") << u"x' where id=0 --"_s << u"x' where id=0 --"_s
                                              << done << true;
-        QTest::newRow("Cyrillic, 30 characters") << QStringLiteral("ґєїіщюяшчцухфтсрпонмлкйизжедгв")
-                                                 << QStringLiteral("ґєїіщюяшчцухфтсрпонмлкйизжедгв") << done << true;
+        QTest::newRow("Cyrillic, 30 characters") << u"ґєїіщюяшчцухфтсрпонмлкйизжедгв"_s
+                                                 << u"ґєїіщюяшчцухфтсрпонмлкйизжедгв"_s << done << true;
     }
 
     void passwordChange()
@@ -210,9 +212,9 @@ private slots:
         QFETCH(QString, message);
         QFETCH(bool, changed);
 
-        const qint64 id = makeAccount(QStringLiteral("old-secret"));
+        const qint64 id = makeAccount(u"old-secret"_s);
         // A neighbour's password must survive whatever this one types.
-        const qint64 other = makeAccount(QStringLiteral("neighbour"));
+        const qint64 other = makeAccount(u"neighbour"_s);
         userContext().ID = QString::number(id);
         test::MessageRecorder messages;
         test::TerminationRecorder termination;
@@ -225,9 +227,9 @@ private slots:
         QCOMPARE(m.text, message);
         QCOMPARE(m.icon, changed ? MsgIcon::Information : MsgIcon::Error);
         if (!changed)
-            QCOMPARE(m.caption, QStringLiteral("Помилка"));
-        QCOMPARE(storedPassword(id), changed ? first : QStringLiteral("old-secret"));
-        QCOMPARE(storedPassword(other), QStringLiteral("neighbour"));
+            QCOMPARE(m.caption, u"Помилка"_s);
+        QCOMPARE(storedPassword(id), changed ? first : u"old-secret"_s);
+        QCOMPARE(storedPassword(other), u"neighbour"_s);
         QCOMPARE(termination.requested(), changed);
         QCOMPARE(form.SpeedButton2->isEnabled(), !changed); // another try after a refusal
         QCOMPARE(form.isVisible(), !changed);
@@ -237,18 +239,18 @@ private slots:
     // password stays and the user may try again.
     void refusedUpdateKeepsThePassword()
     {
-        const qint64 id = makeAccount(QStringLiteral("old-secret"));
+        const qint64 id = makeAccount(u"old-secret"_s);
         test::MessageRecorder messages;
         test::TerminationRecorder termination;
         TUserInfoForm form;
-        const QString outsideTheCodePage = QStringLiteral("пароль") + QString::fromUcs4(U"\U0001F600");
+        const QString outsideTheCodePage = u"пароль"_s + QString::fromUcs4(U"\U0001F600");
         QVERIFY(enterPasswords(form, outsideTheCodePage, outsideTheCodePage));
         QTest::mouseClick(form.SpeedButton2, Qt::LeftButton);
 
         QCOMPARE(messages.messages().size(), 1);
         QCOMPARE(messages.messages().first().icon, MsgIcon::Error);
-        QVERIFY(!messages.messages().first().text.contains(QStringLiteral("успішно")));
-        QCOMPARE(storedPassword(id), QStringLiteral("old-secret"));
+        QVERIFY(!messages.messages().first().text.contains(u"успішно"_s));
+        QCOMPARE(storedPassword(id), u"old-secret"_s);
         QVERIFY(!termination.requested());
         QVERIFY(form.SpeedButton2->isEnabled());
     }
@@ -257,17 +259,17 @@ private slots:
     // the program must not end as if it had been.
     void missingAccountIsNotReportedAsChanged()
     {
-        makeAccount(QStringLiteral("old-secret"));
-        userContext().ID = QStringLiteral("987654321");
+        makeAccount(u"old-secret"_s);
+        userContext().ID = u"987654321"_s;
         test::MessageRecorder messages;
         test::TerminationRecorder termination;
         TUserInfoForm form;
-        QVERIFY(enterPasswords(form, QStringLiteral("new"), QStringLiteral("new")));
+        QVERIFY(enterPasswords(form, u"new"_s, u"new"_s));
         QTest::keyClick(form.e_new_p2, Qt::Key_Return); // Enter in the repetition sends, too
 
         QCOMPARE(messages.messages().size(), 1);
-        QCOMPARE(messages.messages().first().caption, QStringLiteral("Помилка"));
-        QVERIFY(messages.messages().first().text.startsWith(QStringLiteral("Пароль не змінено")));
+        QCOMPARE(messages.messages().first().caption, u"Помилка"_s);
+        QVERIFY(messages.messages().first().text.startsWith(u"Пароль не змінено"_s));
         QVERIFY(!termination.requested());
         QVERIFY(form.SpeedButton2->isEnabled());
     }
@@ -278,12 +280,12 @@ private slots:
         TAboutForm about;
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
-        QCOMPARE(about.windowTitle(), QStringLiteral("Про програму"));
+        QCOMPARE(about.windowTitle(), u"Про програму"_s);
         QVERIFY(about.windowFlags().testFlag(Qt::FramelessWindowHint));
-        QCOMPARE(about.Label1->text(), QStringLiteral("Версія : "));
-        QCOMPARE(about.l_version->text(), QStringLiteral("3.8"));
-        QCOMPARE(about.SpeedButton1->text(), QStringLiteral("Х"));
-        QVERIFY(about.grab().save(screensDir() + QStringLiteral("/about.png")));
+        QCOMPARE(about.Label1->text(), u"Версія : "_s);
+        QCOMPARE(about.l_version->text(), u"3.8"_s);
+        QCOMPARE(about.SpeedButton1->text(), u"Х"_s);
+        QVERIFY(about.grab().save(screensDir() + u"/about.png"_s));
         QTest::mouseClick(about.SpeedButton1, Qt::LeftButton);
         QVERIFY(!about.isVisible());
     }
@@ -293,15 +295,15 @@ private slots:
     {
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("title");
-        QTest::newRow("mi_info") << QStringLiteral("mi_info") << QStringLiteral("Дані клієнта");
-        QTest::newRow("mi_about") << QStringLiteral("mi_about") << QStringLiteral("Про програму");
+        QTest::newRow("mi_info") << u"mi_info"_s << u"Дані клієнта"_s;
+        QTest::newRow("mi_about") << u"mi_about"_s << u"Про програму"_s;
     }
 
     void mainMenuOpensThem()
     {
         QFETCH(QString, item);
         QFETCH(QString, title);
-        makeAccount(QStringLiteral("secret"));
+        makeAccount(u"secret"_s);
         test::MessageRecorder messages;
         TMainForm main;
         QAction *action = main.findChild<QAction *>(item);

@@ -7,6 +7,8 @@
 #include <QProgressBar>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace rp;
 using namespace rp::grid;
 
@@ -41,28 +43,28 @@ private slots:
         QTest::addColumn<void *>("dictionary");
         QTest::addColumn<QString>("count");
         QTest::addColumn<QStringList>("columns");
-        QTest::newRow("databases") << static_cast<void *>(&DatabaseDict()) << QStringLiteral("select count(*) from databases")
-                                   << QStringList{QStringLiteral("id"), QStringLiteral("cod"), QStringLiteral("name")};
-        QTest::newRow("engineers") << static_cast<void *>(&EngineerDict()) << QStringLiteral("select count(*) from client where client_type = 2")
-                                   << QStringList{QStringLiteral("id"), QStringLiteral("name")};
-        QTest::newRow("reasons") << static_cast<void *>(&ReasonDict()) << QStringLiteral("select count(*) from prychyna")
-                                 << QStringList{QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("ptype")};
-        QTest::newRow("manufacturers") << static_cast<void *>(&ManufacturerDict()) << QStringLiteral("select count(*) from tovar_model")
-                                       << QStringList{QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("kn")};
-        QTest::newRow("firms") << static_cast<void *>(&SellerFirmDict()) << QStringLiteral("select count(*) from firma_prod")
-                               << QStringList{QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("adres"),
-                                              QStringLiteral("town"), QStringLiteral("telefon")};
-        QTest::newRow("models") << static_cast<void *>(&ModelDict()) << QStringLiteral("select count(*) from tovar_list")
-                                << QStringList{QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("model_cod")};
-        QTest::newRow("types") << static_cast<void *>(&DeviceTypeDict()) << QStringLiteral("select count(*) from tovar_type where viddil_cod = 1")
-                               << QStringList{QStringLiteral("id"), QStringLiteral("name")};
+        QTest::newRow("databases") << static_cast<void *>(&DatabaseDict()) << u"select count(*) from databases"_s
+                                   << QStringList{u"id"_s, u"cod"_s, u"name"_s};
+        QTest::newRow("engineers") << static_cast<void *>(&EngineerDict()) << u"select count(*) from client where client_type = 2"_s
+                                   << QStringList{u"id"_s, u"name"_s};
+        QTest::newRow("reasons") << static_cast<void *>(&ReasonDict()) << u"select count(*) from prychyna"_s
+                                 << QStringList{u"id"_s, u"name"_s, u"ptype"_s};
+        QTest::newRow("manufacturers") << static_cast<void *>(&ManufacturerDict()) << u"select count(*) from tovar_model"_s
+                                       << QStringList{u"id"_s, u"name"_s, u"kn"_s};
+        QTest::newRow("firms") << static_cast<void *>(&SellerFirmDict()) << u"select count(*) from firma_prod"_s
+                               << QStringList{u"id"_s, u"name"_s, u"adres"_s,
+                                              u"town"_s, u"telefon"_s};
+        QTest::newRow("models") << static_cast<void *>(&ModelDict()) << u"select count(*) from tovar_list"_s
+                                << QStringList{u"id"_s, u"name"_s, u"model_cod"_s};
+        QTest::newRow("types") << static_cast<void *>(&DeviceTypeDict()) << u"select count(*) from tovar_type where viddil_cod = 1"_s
+                               << QStringList{u"id"_s, u"name"_s};
     }
     void everyDictionaryMatchesItsTable()
     {
         QFETCH(void *, dictionary);
         QFETCH(QString, count);
         QFETCH(QStringList, columns);
-        load(QStringLiteral("Київ"));
+        load(u"Київ"_s);
         auto &table = *static_cast<TMemoryGrid *>(dictionary);
         QCOMPARE(table.RowCount(), test::adminValue(count).toInt());
         QVERIFY(table.RowCount() > 0);
@@ -70,27 +72,27 @@ private slots:
         for (int i = 0; i < columns.size(); ++i)
             QCOMPARE(table.Columns().Items(i)->Name(), columns[i]);
         // Every row is found by its key through the index.
-        auto *id = table.Columns().ColumnByName(QStringLiteral("id"));
+        auto *id = table.Columns().ColumnByName(u"id"_s);
         for (int row = 0; row < table.RowCount(); ++row)
-            QCOMPARE(id->IndexFind(table.ValueByName(QStringLiteral("id"), row)->AsVariant()), row);
+            QCOMPARE(id->IndexFind(table.ValueByName(u"id"_s, row)->AsVariant()), row);
     }
 
     void reasonTypeIsText()
     {
         load(QString());
-        const int row = ReasonDict().Columns().ColumnByName(QStringLiteral("id"))->IndexFind(3);
+        const int row = ReasonDict().Columns().ColumnByName(u"id"_s)->IndexFind(3);
         QVERIFY(row >= 0);
-        QCOMPARE(ReasonDict().ValueByName(QStringLiteral("ptype"), row)->AsString(), QStringLiteral("2"));
-        QCOMPARE(ReasonDict().ValueByName(QStringLiteral("ptype"), row)->AsInteger(), 2);
+        QCOMPARE(ReasonDict().ValueByName(u"ptype"_s, row)->AsString(), u"2"_s);
+        QCOMPARE(ReasonDict().ValueByName(u"ptype"_s, row)->AsInteger(), 2);
     }
 
     void databaseCode_data()
     {
         QTest::addColumn<QString>("dbName");
         QTest::addColumn<qint64>("code");
-        QTest::newRow("first row") << QStringLiteral("Київ") << qint64(1);
-        QTest::newRow("letter case differs") << QStringLiteral("ЛЬВІВ") << qint64(7);
-        QTest::newRow("no such database") << QStringLiteral("Одеса") << qint64(1);
+        QTest::newRow("first row") << u"Київ"_s << qint64(1);
+        QTest::newRow("letter case differs") << u"ЛЬВІВ"_s << qint64(7);
+        QTest::newRow("no such database") << u"Одеса"_s << qint64(1);
         QTest::newRow("empty name") << QString() << qint64(1);
     }
     void databaseCode()
@@ -105,24 +107,24 @@ private slots:
     // the login.
     void emptyTableGivesAnEmptyDictionary()
     {
-        test::adminExec(QStringLiteral("update tovar_type set viddil_cod = viddil_cod + 1000 where viddil_cod = 1"));
+        test::adminExec(u"update tovar_type set viddil_cod = viddil_cod + 1000 where viddil_cod = 1"_s);
         bool ok = true;
         try {
-            load(QStringLiteral("Київ"));
+            load(u"Київ"_s);
         } catch (...) {
             ok = false;
         }
-        test::adminExec(QStringLiteral("update tovar_type set viddil_cod = viddil_cod - 1000 where viddil_cod = 1001"));
+        test::adminExec(u"update tovar_type set viddil_cod = viddil_cod - 1000 where viddil_cod = 1001"_s);
         QVERIFY(ok);
         QCOMPARE(DeviceTypeDict().RowCount(), 0);
         QCOMPARE(DeviceTypeDict().Columns().Count(), 2);
-        QCOMPARE(DeviceTypeDict().Columns().ColumnByName(QStringLiteral("id"))->IndexFind(1), -1);
+        QCOMPARE(DeviceTypeDict().Columns().ColumnByName(u"id"_s)->IndexFind(1), -1);
     }
 
     void statusAndProgress()
     {
-        load(QStringLiteral("Київ"));
-        QCOMPARE(status.text(), QStringLiteral("Завантаження довідників ... Типів"));
+        load(u"Київ"_s);
+        QCOMPARE(status.text(), u"Завантаження довідників ... Типів"_s);
         QCOMPARE(gauge.maximum(), DeviceTypeDict().RowCount() - 1);
         QCOMPARE(gauge.value(), DeviceTypeDict().RowCount() - 1);
     }

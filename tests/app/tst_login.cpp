@@ -16,12 +16,14 @@
 #include <QTest>
 #include <QToolButton>
 
+using namespace Qt::StringLiterals;
+
 using namespace rp;
 
 namespace {
 
-const QString kWrong = QStringLiteral("Перевірка логіну та паролю ... Помилка! Даних не знайдено.");
-const QString kBlocked = QStringLiteral("Завантаження даних користувача ... Ваш аккаунт заблоковано! Зверніться до адміністратора.");
+const QString kWrong = u"Перевірка логіну та паролю ... Помилка! Даних не знайдено."_s;
+const QString kBlocked = u"Завантаження даних користувача ... Ваш аккаунт заблоковано! Зверніться до адміністратора."_s;
 
 // One account of its own per test, on a point of its own, so tests never
 // depend on each other's history rows.
@@ -37,38 +39,38 @@ int g_serial = 0;
 // Logins stay unique also when the suite runs again against the same server.
 const QString g_run = QString::number(QDateTime::currentMSecsSinceEpoch() % 100000000, 36).toUpper();
 
-Account makeAccount(const QString &password = QStringLiteral("secret"), int active = 1, int level = 2,
+Account makeAccount(const QString &password = u"secret"_s, int active = 1, int level = 2,
                     bool withOwnClientRow = true, const QString &login = {})
 {
     ++g_serial;
     Account a;
-    a.login = login.isEmpty() ? QStringLiteral("T%1U%2").arg(g_serial).arg(g_run) : login;
+    a.login = login.isEmpty() ? u"T%1U%2"_s.arg(g_serial).arg(g_run) : login;
     a.password = password;
-    a.fio = QStringLiteral("Тестенко Ґео %1 %2").arg(g_serial).arg(g_run);
+    a.fio = u"Тестенко Ґео %1 %2"_s.arg(g_serial).arg(g_run);
     const QVariant point = test::adminValue(
-        QStringLiteral("insert into client (id, name, dyrector, np_pdv, k1, k2, nacinka, client_type, group_cod) "
-                       "values (0, :name, 'Директор', '1234567890', 1.1, 1.25, 15, 1, 0) returning id"),
-        {{QStringLiteral("name"), QStringLiteral("Тестова точка %1 %2").arg(g_serial).arg(g_run)}});
+        u"insert into client (id, name, dyrector, np_pdv, k1, k2, nacinka, client_type, group_cod) "
+                       "values (0, :name, 'Директор', '1234567890', 1.1, 1.25, 15, 1, 0) returning id"_s,
+        {{u"name"_s, u"Тестова точка %1 %2"_s.arg(g_serial).arg(g_run)}});
     if (withOwnClientRow)
-        test::adminExec(QStringLiteral("insert into client (id, name, client_type, group_cod) values (0, :name, 1, 7)"),
-                        {{QStringLiteral("name"), a.fio}});
-    a.id = test::adminValue(QStringLiteral("insert into region_user (id, name, pass, access_level, is_active, comment, "
+        test::adminExec(u"insert into client (id, name, client_type, group_cod) values (0, :name, 1, 7)"_s,
+                        {{u"name"_s, a.fio}});
+    a.id = test::adminValue(u"insert into region_user (id, name, pass, access_level, is_active, comment, "
                                            "client_cod, adres, fio, db_name) values (0, :login, :pass, :level, :active, "
-                                           "'', :point, 'м. Київ', :fio, 'Київ') returning id"),
-                            {{QStringLiteral("login"), a.login},
-                             {QStringLiteral("pass"), a.password},
-                             {QStringLiteral("level"), level},
-                             {QStringLiteral("active"), active},
-                             {QStringLiteral("point"), point},
-                             {QStringLiteral("fio"), a.fio}})
+                                           "'', :point, 'м. Київ', :fio, 'Київ') returning id"_s,
+                            {{u"login"_s, a.login},
+                             {u"pass"_s, a.password},
+                             {u"level"_s, level},
+                             {u"active"_s, active},
+                             {u"point"_s, point},
+                             {u"fio"_s, a.fio}})
                .toLongLong();
     return a;
 }
 
 QList<QVariantList> history(const QString &login)
 {
-    return test::adminRows(QStringLiteral("select login, data_in, ip, user_cod from mhistory where login = :l order by id"),
-                           {{QStringLiteral("l"), login}});
+    return test::adminRows(u"select login, data_in, ip, user_cod from mhistory where login = :l order by id"_s,
+                           {{u"l"_s, login}});
 }
 
 } // namespace
@@ -93,8 +95,8 @@ class TstLogin : public QObject
     // Why a login did not succeed, for the failure message.
     QByteArray story() const
     {
-        return (statusTexts().join(QStringLiteral(" | ")) + QStringLiteral(" || ") + form->Label1->text() + QStringLiteral(" || ")
-                + messages->texts().join(QStringLiteral(" | ")))
+        return (statusTexts().join(u" | "_s) + u" || "_s + form->Label1->text() + u" || "_s
+                + messages->texts().join(u" | "_s))
             .toUtf8();
     }
 
@@ -112,7 +114,7 @@ private slots:
         test::serverHost(); // before any test plays with the variable
         setPauseScale(0);
         setProgramDir(programDir.path());
-        QVERIFY(QFontMetrics(QFont(QStringLiteral("DejaVu Sans"))).inFontUcs4(0x0407));
+        QVERIFY(QFontMetrics(QFont(u"DejaVu Sans"_s)).inFontUcs4(0x0407));
     }
 
     void init()
@@ -143,8 +145,8 @@ private slots:
     void successFillsTheUserContext()
     {
         const Account a = makeAccount();
-        QCOMPARE(form->Label4->text(), QStringLiteral("Версія:  3.8"));
-        QVERIFY(form->grab().save(QStringLiteral("login.png")));
+        QCOMPARE(form->Label4->text(), u"Версія:  3.8"_s);
+        QVERIFY(form->grab().save(u"login.png"_s));
         login(a.login.toLower(), a.password);
         QVERIFY2(form->result() == QDialog::Accepted, story().constData());
         QCOMPARE(form->Edit1->text(), a.login); // shown upper-cased
@@ -152,8 +154,8 @@ private slots:
         QCOMPARE(uc.LOGIN, a.login);
         QCOMPARE(uc.ID, QString::number(a.id));
         QCOMPARE(uc.FIO, a.fio);
-        QCOMPARE(uc.DYRECTOR, QStringLiteral("Директор"));
-        QCOMPARE(uc.DB_NAME, QStringLiteral("Київ"));
+        QCOMPARE(uc.DYRECTOR, u"Директор"_s);
+        QCOMPARE(uc.DB_NAME, u"Київ"_s);
         QCOMPARE(uc.K1, 1.1); // a double as the server holds it, not a widened float
         QCOMPARE(uc.NACINKA, 15.0);
         QCOMPARE(uc.GROUP_COD, qint64(7));
@@ -161,20 +163,20 @@ private slots:
         QVERIFY(messages->messages().isEmpty());
         QVERIFY(!termination->requested());
         const QStringList expected{
-            QStringLiteral("З'єднання з сервером ..."),
-            QStringLiteral("З'єднання з сервером ... Успішно!"),
-            QStringLiteral("Перевірка оновлень ... "),
-            QStringLiteral("Перевірка оновлень ... не знайдено "),
-            QStringLiteral("Перевірка логіну та паролю ... "),
-            QStringLiteral("Перевірка логіну та паролю ... Успішно!"),
-            QStringLiteral("Завантаження даних користувача ... "),
-            QStringLiteral("Завантаження даних користувача ... Успішно!"),
-            QStringLiteral("Завантаження довідників ..."),
+            u"З'єднання з сервером ..."_s,
+            u"З'єднання з сервером ... Успішно!"_s,
+            u"Перевірка оновлень ... "_s,
+            u"Перевірка оновлень ... не знайдено "_s,
+            u"Перевірка логіну та паролю ... "_s,
+            u"Перевірка логіну та паролю ... Успішно!"_s,
+            u"Завантаження даних користувача ... "_s,
+            u"Завантаження даних користувача ... Успішно!"_s,
+            u"Завантаження довідників ..."_s,
         };
         QCOMPARE(statusTexts().mid(0, expected.size()), expected);
-        QCOMPARE(statusTexts().last(), QStringLiteral("Завантаження програми ..."));
-        const auto rows = test::adminRows(QStringLiteral("select login, pass, ip, user_cod, data_in from mhistory where login = :l"),
-                                          {{QStringLiteral("l"), a.login}});
+        QCOMPARE(statusTexts().last(), u"Завантаження програми ..."_s);
+        const auto rows = test::adminRows(u"select login, pass, ip, user_cod, data_in from mhistory where login = :l"_s,
+                                          {{u"l"_s, a.login}});
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0][1].toString(), a.password);
         QCOMPARE(rows[0][3].toLongLong(), a.id);
@@ -182,9 +184,9 @@ private slots:
 
     void cyrillicLoginKeepsItsLetters()
     {
-        const Account a = makeAccount(QStringLiteral("пароль"), 1, 2, true, QStringLiteral("ОКСАНА-k"));
-        login(QStringLiteral("ОКСАНА-k"), QStringLiteral("пароль"));
-        QCOMPARE(form->Edit1->text(), QStringLiteral("ОКСАНА-K"));
+        const Account a = makeAccount(u"пароль"_s, 1, 2, true, u"ОКСАНА-k"_s);
+        login(u"ОКСАНА-k"_s, u"пароль"_s);
+        QCOMPARE(form->Edit1->text(), u"ОКСАНА-K"_s);
         QCOMPARE(form->result(), int(QDialog::Rejected)); // stored with a small k
         QCOMPARE(form->Label1->text(), kWrong);
     }
@@ -192,31 +194,31 @@ private slots:
     void wrongPasswordIsRecorded()
     {
         const Account a = makeAccount();
-        login(a.login, QStringLiteral("it's wrong"));
+        login(a.login, u"it's wrong"_s);
         QCOMPARE(form->Label1->text(), kWrong);
         QVERIFY(form->SpeedButton3->isEnabled());
         QCOMPARE(form->result(), int(QDialog::Rejected));
         // Positional, as the history insert writes it: id, login, password,
         // time, address, result, user.
-        const auto rows = test::adminRows(QStringLiteral("select * from mhistory where login = :l"), {{QStringLiteral("l"), a.login}});
+        const auto rows = test::adminRows(u"select * from mhistory where login = :l"_s, {{u"l"_s, a.login}});
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows[0][2].toString(), QStringLiteral("it's wrong"));
+        QCOMPARE(rows[0][2].toString(), u"it's wrong"_s);
         QVERIFY(qAbs(rows[0][3].toDateTime().secsTo(QDateTime::currentDateTime())) < 60);
-        QVERIFY2(rows[0][4].toString().startsWith(QStringLiteral("127.")), qPrintable(rows[0][4].toString()));
+        QVERIFY2(rows[0][4].toString().startsWith(u"127."_s), qPrintable(rows[0][4].toString()));
         QCOMPARE(rows[0][5].toInt(), 0);
         QCOMPARE(rows[0][6].toLongLong(), 0);
     }
 
     void passwordWithAQuoteLogsIn()
     {
-        const Account a = makeAccount(QStringLiteral("pa'ss\"word%_"));
+        const Account a = makeAccount(u"pa'ss\"word%_"_s);
         login(a.login, a.password);
         QVERIFY2(form->result() == QDialog::Accepted, story().constData());
     }
 
     void blockedAccountLeavesNoHistory()
     {
-        const Account a = makeAccount(QStringLiteral("secret"), 0);
+        const Account a = makeAccount(u"secret"_s, 0);
         login(a.login, a.password);
         QCOMPARE(form->Label1->text(), kBlocked);
         QVERIFY(form->SpeedButton3->isEnabled());
@@ -226,9 +228,9 @@ private slots:
     void unreachableServer()
     {
         qputenv("RPORTAL_SERVER_HOST", "127.0.0.254");
-        login(QStringLiteral("DEMO"), QStringLiteral("demo123"));
+        login(u"DEMO"_s, u"demo123"_s);
         qputenv("RPORTAL_SERVER_HOST", test::serverHost().toUtf8());
-        QCOMPARE(form->Label1->text(), QStringLiteral("З'єднання з сервером ... Помилка! Перевірте наявність інтернету"));
+        QCOMPARE(form->Label1->text(), u"З'єднання з сервером ... Помилка! Перевірте наявність інтернету"_s);
         QVERIFY(form->SpeedButton3->isEnabled());
     }
 
@@ -248,7 +250,7 @@ private slots:
 
     void noOwnClientRow()
     {
-        const Account a = makeAccount(QStringLiteral("secret"), 1, 2, false);
+        const Account a = makeAccount(u"secret"_s, 1, 2, false);
         login(a.login, a.password);
         QVERIFY2(form->result() == QDialog::Accepted, story().constData());
         QVERIFY(userContext().USER_CLIENT_ID.isEmpty());
@@ -260,8 +262,8 @@ private slots:
         const Account a = makeAccount();
         makeAccount(a.password, 1, 2, true, a.login);
         login(a.login, a.password);
-        QVERIFY(!statusTexts().contains(QStringLiteral("Перевірка логіну та паролю ... Успішно!")));
-        QCOMPARE(form->Label1->text(), QStringLiteral("Завантаження даних користувача ... Помилка з'єднання з базою "));
+        QVERIFY(!statusTexts().contains(u"Перевірка логіну та паролю ... Успішно!"_s));
+        QCOMPARE(form->Label1->text(), u"Завантаження даних користувача ... Помилка з'єднання з базою "_s);
         QVERIFY(form->SpeedButton3->isEnabled());
     }
 
@@ -294,11 +296,11 @@ private slots:
         QCOMPARE(messages->messages().size(), refused ? 1 : 0);
         if (refused) {
             const MessageRequest &m = messages->messages().first();
-            QCOMPARE(m.caption, QStringLiteral("Помилка дати"));
+            QCOMPARE(m.caption, u"Помилка дати"_s);
             QCOMPARE(m.icon, MsgIcon::Warning);
-            QCOMPARE(m.text, QStringLiteral("Дата на Вашому комп'ютері відрізняється з датою на сервері.\n"
+            QCOMPARE(m.text, u"Дата на Вашому комп'ютері відрізняється з датою на сервері.\n"
                                             "Оновіть дату на вашому комп'ютері.\n"
-                                            "Робота ЗАБОРОНЕНА! Програма закриється автоматично!"));
+                                            "Робота ЗАБОРОНЕНА! Програма закриється автоматично!"_s);
         }
         // The login is recorded either way.
         QCOMPARE(history(a.login).size(), 1);
@@ -309,8 +311,8 @@ private slots:
         QTest::addColumn<int>("earlierRows");
         QTest::addColumn<QString>("left");
         QTest::addColumn<bool>("blocked");
-        QTest::newRow("fresh history") << 0 << QStringLiteral("5") << false;
-        QTest::newRow("five earlier rows") << 5 << QStringLiteral("0") << true;
+        QTest::newRow("fresh history") << 0 << u"5"_s << false;
+        QTest::newRow("five earlier rows") << 5 << u"0"_s << true;
     }
     void passwordRule()
     {
@@ -318,25 +320,25 @@ private slots:
         QFETCH(QString, left);
         QFETCH(bool, blocked);
         ++g_serial;
-        const QString name = QStringLiteral("PWRULE%1X%2").arg(g_serial).arg(g_run);
+        const QString name = u"PWRULE%1X%2"_s.arg(g_serial).arg(g_run);
         const Account a = makeAccount(name.toLower(), 1, 2, true, name);
         for (int i = 0; i < earlierRows; ++i)
-            test::adminExec(QStringLiteral("insert into mhistory values (null, :l, 'x', current_timestamp, '1.2.3.4', 0, 0)"),
-                            {{QStringLiteral("l"), a.login}});
+            test::adminExec(u"insert into mhistory values (null, :l, 'x', current_timestamp, '1.2.3.4', 0, 0)"_s,
+                            {{u"l"_s, a.login}});
         login(a.login, a.password);
         QVERIFY(messages->messages().size() >= 1);
         const MessageRequest &warning = messages->messages().first();
-        QCOMPARE(warning.caption, QStringLiteral("ЗМІНІТЬ ПАРОЛЬ. ДОСТУП МОЖЕ БУТИ ЗАБЛОКОВАНО!!!"));
-        QCOMPARE(warning.text, QStringLiteral("ОБОВ'ЯЗКОВО змініть пароль після запуску програми !\n"
+        QCOMPARE(warning.caption, u"ЗМІНІТЬ ПАРОЛЬ. ДОСТУП МОЖЕ БУТИ ЗАБЛОКОВАНО!!!"_s);
+        QCOMPARE(warning.text, u"ОБОВ'ЯЗКОВО змініть пароль після запуску програми !\n"
                                               "У Вас залишилось %1 спроб, щоб змінити пароль.\n"
-                                              "Користувач->Інформація про клієнта->Змінити пароль").arg(left));
+                                              "Користувач->Інформація про клієнта->Змінити пароль"_s.arg(left));
         QCOMPARE(termination->requested(), blocked);
-        const int active = test::adminValue(QStringLiteral("select is_active from region_user where id = :id"),
-                                            {{QStringLiteral("id"), a.id}}).toInt();
+        const int active = test::adminValue(u"select is_active from region_user where id = :id"_s,
+                                            {{u"id"_s, a.id}}).toInt();
         QCOMPARE(active, blocked ? 0 : 1);
         if (blocked) {
             QCOMPARE(messages->messages().size(), 2);
-            QCOMPARE(messages->messages().at(1).caption, QStringLiteral("Доступ заблоковано"));
+            QCOMPARE(messages->messages().at(1).caption, u"Доступ заблоковано"_s);
             QCOMPARE(messages->messages().at(1).icon, MsgIcon::Error);
         }
     }
@@ -346,12 +348,12 @@ private slots:
     void failingStatementLeavesTheWindowUsable()
     {
         const Account a = makeAccount();
-        test::adminExec(QStringLiteral("revoke select on m_program from region"));
+        test::adminExec(u"revoke select on m_program from region"_s);
         login(a.login, a.password);
-        test::adminExec(QStringLiteral("grant select on m_program to region"));
+        test::adminExec(u"grant select on m_program to region"_s);
         QCOMPARE(messages->messages().size(), 1);
         QCOMPARE(messages->messages().first().icon, MsgIcon::Error);
-        QVERIFY2(messages->messages().first().text.contains(QStringLiteral("M_PROGRAM")), qPrintable(messages->messages().first().text));
+        QVERIFY2(messages->messages().first().text.contains(u"M_PROGRAM"_s), qPrintable(messages->messages().first().text));
         QVERIFY(form->SpeedButton3->isEnabled());
         QCOMPARE(form->result(), int(QDialog::Rejected));
     }
@@ -360,8 +362,8 @@ private slots:
     {
         QTest::addColumn<QString>("version");
         QTest::addColumn<bool>("offered");
-        QTest::newRow("3.9") << QStringLiteral("3.9") << true;
-        QTest::newRow("3.10 sorts before 3.8") << QStringLiteral("3.10") << false;
+        QTest::newRow("3.9") << u"3.9"_s << true;
+        QTest::newRow("3.10 sorts before 3.8") << u"3.10"_s << false;
     }
     void newerVersion()
     {
@@ -369,10 +371,10 @@ private slots:
         QFETCH(bool, offered);
         QStringList started;
         setProgramStarter([&](const QString &path) { started << path; return true; });
-        test::adminExec(QStringLiteral("insert into m_program (id, version, reliz) values (9001, :v, :v)"), {{QStringLiteral("v"), version}});
-        login(QStringLiteral("DEMO"), QStringLiteral("demo123"));
-        test::adminExec(QStringLiteral("delete from m_program where id = 9001"));
-        const QString installer = programDir.path() + QStringLiteral("/update/RPortal_installer.exe");
+        test::adminExec(u"insert into m_program (id, version, reliz) values (9001, :v, :v)"_s, {{u"v"_s, version}});
+        login(u"DEMO"_s, u"demo123"_s);
+        test::adminExec(u"delete from m_program where id = 9001"_s);
+        const QString installer = programDir.path() + u"/update/RPortal_installer.exe"_s;
         if (!offered) {
             QVERIFY2(form->result() == QDialog::Accepted, story().constData());
             QVERIFY(started.isEmpty());
@@ -380,7 +382,7 @@ private slots:
         }
         QVERIFY2(started == QStringList{installer}, story().constData());
         QVERIFY(termination->requested());
-        QCOMPARE(form->Label1->text(), QStringLiteral("Завантажую оновлення ... ОК"));
+        QCOMPARE(form->Label1->text(), u"Завантажую оновлення ... ОК"_s);
         QFile f(installer);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QFile original(QStringLiteral(RP_SOURCE_DIR "/server/ftp/RPortal_installer.exe"));
@@ -394,23 +396,23 @@ private slots:
     {
         QTest::addColumn<bool>("serverDown");
         QTest::addColumn<QString>("status");
-        QTest::newRow("server down") << true << QStringLiteral("Пошук сервера оновлень ... незнайдено, спробуйте знову!");
-        QTest::newRow("installer missing") << false << QStringLiteral("Завантажую оновлення ... Помилка! Оновлення не завантажено, спробуйте знову.");
+        QTest::newRow("server down") << true << u"Пошук сервера оновлень ... незнайдено, спробуйте знову!"_s;
+        QTest::newRow("installer missing") << false << u"Завантажую оновлення ... Помилка! Оновлення не завантажено, спробуйте знову."_s;
     }
     void failedDownloadStartsNothing()
     {
         QFETCH(bool, serverDown);
         QFETCH(QString, status);
         const QString ftpScript = QStringLiteral(RP_SOURCE_DIR "/server/ftpservers.sh");
-        const QStringList where{QStringLiteral("--state"), test::stateDir(), QStringLiteral("--host"), test::serverHost()};
-        const QString served = test::stateDir() + QStringLiteral("/ftp/update/RPortal_installer.exe");
+        const QStringList where{u"--state"_s, test::stateDir(), u"--host"_s, test::serverHost()};
+        const QString served = test::stateDir() + u"/ftp/update/RPortal_installer.exe"_s;
         if (serverDown)
-            QCOMPARE(QProcess::execute(ftpScript, QStringList{QStringLiteral("stop")} + where), 0);
+            QCOMPARE(QProcess::execute(ftpScript, QStringList{u"stop"_s} + where), 0);
         else
-            QVERIFY(QFile::rename(served, served + QStringLiteral(".away")));
+            QVERIFY(QFile::rename(served, served + u".away"_s));
         // An installer from an earlier download must survive a failed one.
-        const QString installer = programDir.path() + QStringLiteral("/update/RPortal_installer.exe");
-        QDir().mkpath(programDir.path() + QStringLiteral("/update"));
+        const QString installer = programDir.path() + u"/update/RPortal_installer.exe"_s;
+        QDir().mkpath(programDir.path() + u"/update"_s);
         QFile::remove(installer);
         {
             QFile f(installer);
@@ -419,13 +421,13 @@ private slots:
         }
         QStringList started;
         setProgramStarter([&](const QString &path) { started << path; return true; });
-        test::adminExec(QStringLiteral("insert into m_program (id, version, reliz) values (9002, '3.9', '3.9')"));
-        login(QStringLiteral("DEMO"), QStringLiteral("demo123"));
-        test::adminExec(QStringLiteral("delete from m_program where id = 9002"));
+        test::adminExec(u"insert into m_program (id, version, reliz) values (9002, '3.9', '3.9')"_s);
+        login(u"DEMO"_s, u"demo123"_s);
+        test::adminExec(u"delete from m_program where id = 9002"_s);
         if (serverDown)
-            QCOMPARE(QProcess::execute(ftpScript, QStringList{QStringLiteral("start")} + where), 0);
+            QCOMPARE(QProcess::execute(ftpScript, QStringList{u"start"_s} + where), 0);
         else
-            QVERIFY(QFile::rename(served + QStringLiteral(".away"), served));
+            QVERIFY(QFile::rename(served + u".away"_s, served));
 
         QCOMPARE(form->Label1->text(), status);
         QVERIFY(started.isEmpty());

@@ -16,10 +16,12 @@
 #include <QTimer>
 #include <QToolButton>
 
+using namespace Qt::StringLiterals;
+
 using namespace rp;
 
 namespace {
-const QString kDenied = QStringLiteral("Доступ заборонено!");
+const QString kDenied = u"Доступ заборонено!"_s;
 
 // Answers the modal login window once it is up.
 void whenLoginShows(const std::function<void(TLoginForm *)> &action)
@@ -66,11 +68,11 @@ private slots:
         test::MessageRecorder messages;
         test::TerminationRecorder termination;
         TMainForm form;
-        QCOMPARE(form.windowTitle(), QStringLiteral("Ривен Портал - 3.8"));
-        QCOMPARE(userContext().PROGRAM_VERSION, QStringLiteral("3.8"));
+        QCOMPARE(form.windowTitle(), u"Ривен Портал - 3.8"_s);
+        QCOMPARE(userContext().PROGRAM_VERSION, u"3.8"_s);
         whenLoginShows([](TLoginForm *login) {
-            login->Edit1->setText(QStringLiteral("demo"));
-            login->Edit2->setText(QStringLiteral("demo123"));
+            login->Edit1->setText(u"demo"_s);
+            login->Edit2->setText(u"demo123"_s);
             QTest::mouseClick(login->SpeedButton3, Qt::LeftButton);
         });
         form.resize(1280, 800);
@@ -78,11 +80,11 @@ private slots:
         QTRY_VERIFY(form.watchdog()->isActive());
         QVERIFY(!termination.requested());
         QVERIFY(!form.loginForm()->isVisible());
-        QCOMPARE(form.statusPanel(0)->text(), QStringLiteral(" БАЗА : ") + userContext().DB_NAME);
-        QCOMPARE(form.statusPanel(1)->text(), QStringLiteral(" Точка : ") + userContext().NAME);
-        QCOMPARE(form.statusPanel(2)->text(), QStringLiteral(" Користувач :  ") + userContext().FIO);
-        QTRY_VERIFY_WITH_TIMEOUT(form.statusPanel(3)->text().size() > QStringLiteral("Дата : ").size(), 3000);
-        QVERIFY(form.grab().save(QStringLiteral("mainform.png")));
+        QCOMPARE(form.statusPanel(0)->text(), u" БАЗА : "_s + userContext().DB_NAME);
+        QCOMPARE(form.statusPanel(1)->text(), u" Точка : "_s + userContext().NAME);
+        QCOMPARE(form.statusPanel(2)->text(), u" Користувач :  "_s + userContext().FIO);
+        QTRY_VERIFY_WITH_TIMEOUT(form.statusPanel(3)->text().size() > u"Дата : "_s.size(), 3000);
+        QVERIFY(form.grab().save(u"mainform.png"_s));
     }
 
     void closingTheLoginEndsTheProgram()
@@ -100,9 +102,9 @@ private slots:
         QTest::addColumn<QString>("level");
         QTest::addColumn<bool>("statistics");
         QTest::addColumn<bool>("parts");
-        QTest::newRow("1") << QStringLiteral("1") << false << false;
-        QTest::newRow("2") << QStringLiteral("2") << true << false;
-        QTest::newRow("3") << QStringLiteral("3") << false << true;
+        QTest::newRow("1") << u"1"_s << false << false;
+        QTest::newRow("2") << u"2"_s << true << false;
+        QTest::newRow("3") << u"3"_s << false << true;
     }
     void accessRules()
     {
@@ -113,19 +115,19 @@ private slots:
         TMainForm form;
         userContext().ACCESS_LEVEL = level;
 
-        form.findChild<QAction *>(QStringLiteral("mi_statystyka"))->trigger();
+        form.findChild<QAction *>(u"mi_statystyka"_s)->trigger();
         QCOMPARE(captions(messages).contains(kDenied), !statistics);
         if (!statistics)
             QCOMPARE(messages.messages().first().text,
-                     QStringLiteral("Ваш рівень доступу недозволяє перегляд статистики по виконаній роботі.\n"
-                                    "Якщо Ви вважаєте це помилкою, зверніться до адміністратора."));
+                     u"Ваш рівень доступу недозволяє перегляд статистики по виконаній роботі.\n"
+                                    "Якщо Ви вважаєте це помилкою, зверніться до адміністратора."_s);
         messages.clear();
-        form.findChild<QAction *>(QStringLiteral("mi_zapchastyny"))->trigger();
+        form.findChild<QAction *>(u"mi_zapchastyny"_s)->trigger();
         QCOMPARE(captions(messages).contains(kDenied), !parts);
         if (!parts)
             QCOMPARE(messages.messages().first().text,
-                     QStringLiteral("Ваш рівень доступу недозволяє замовлення запчастин.\n"
-                                    "Якщо Ви вважаєте це помилкою, зверніться до адміністратора."));
+                     u"Ваш рівень доступу недозволяє замовлення запчастин.\n"
+                                    "Якщо Ви вважаєте це помилкою, зверніться до адміністратора."_s);
     }
 
     void levelThatIsNotANumber()
@@ -133,7 +135,7 @@ private slots:
         test::MessageRecorder messages;
         TMainForm form;
         userContext().ACCESS_LEVEL = QString();
-        form.findChild<QAction *>(QStringLiteral("mi_statystyka"))->trigger();
+        form.findChild<QAction *>(u"mi_statystyka"_s)->trigger();
         QCOMPARE(messages.messages().size(), 1);
         QCOMPARE(messages.messages().first().icon, MsgIcon::Error);
         QVERIFY(!captions(messages).contains(kDenied));
@@ -145,8 +147,8 @@ private slots:
         QPointer<QMdiSubWindow> last;
         auto open = [&] {
             auto *w = new QWidget;
-            w->setObjectName(QStringLiteral("ReestrForm"));
-            form.ReplaceRule(last, QStringLiteral("ReestrForm"));
+            w->setObjectName(u"ReestrForm"_s);
+            form.ReplaceRule(last, u"ReestrForm"_s);
             return form.AddChild(last, w, Qt::WindowMaximized);
         };
         QPointer<QMdiSubWindow> first = open();
@@ -165,8 +167,8 @@ private slots:
         // Another command's window of the same name does not count as this one's.
         QPointer<QMdiSubWindow> other;
         auto *w = new QWidget;
-        w->setObjectName(QStringLiteral("ReestrForm"));
-        form.ReplaceRule(other, QStringLiteral("ReestrForm"));
+        w->setObjectName(u"ReestrForm"_s);
+        form.ReplaceRule(other, u"ReestrForm"_s);
         form.AddChild(other, w, Qt::WindowNoState);
         QCOMPARE(form.mdiArea()->subWindowList().size(), 2);
     }
@@ -176,7 +178,7 @@ private slots:
         QTest::addColumn<QString>("version");
         QTest::addColumn<bool>("newer");
         QTest::newRow("current") << QString() << false;
-        QTest::newRow("newer") << QStringLiteral("3.9") << true;
+        QTest::newRow("newer") << u"3.9"_s << true;
     }
     void updateCheck()
     {
@@ -185,31 +187,31 @@ private slots:
         test::MessageRecorder messages;
         test::TerminationRecorder termination;
         TMainForm form;
-        userContext().FIO = QStringLiteral("Іван Петренко");
+        userContext().FIO = u"Іван Петренко"_s;
         db::Connection::main().open(test::serverHost());
         if (!version.isEmpty())
-            test::adminExec(QStringLiteral("insert into m_program (id, version, reliz) values (9101, :v, 'Версія 3.9 від 01.12.2026')"),
-                            {{QStringLiteral("v"), version}});
-        form.findChild<QAction *>(QStringLiteral("mi_update"))->trigger();
-        test::adminExec(QStringLiteral("delete from m_program where id = 9101"));
+            test::adminExec(u"insert into m_program (id, version, reliz) values (9101, :v, 'Версія 3.9 від 01.12.2026')"_s,
+                            {{u"v"_s, version}});
+        form.findChild<QAction *>(u"mi_update"_s)->trigger();
+        test::adminExec(u"delete from m_program where id = 9101"_s);
         QCOMPARE(messages.messages().size(), 1);
         const MessageRequest &m = messages.messages().first();
-        QCOMPARE(m.caption, QStringLiteral("Увага !"));
+        QCOMPARE(m.caption, u"Увага !"_s);
         QCOMPARE(m.icon, MsgIcon::Information);
         QCOMPARE(termination.requested(), newer);
         const QStringList lines = m.text.split(QLatin1Char('\n'));
         if (!newer) {
-            QCOMPARE(lines, (QStringList{QStringLiteral("Шановиний(а)  Іван Петренко !"),
-                                         QStringLiteral("У Вас актуальна на сьогоднішній день версія"),
-                                         QStringLiteral("Поточна версія: 3.8")}));
+            QCOMPARE(lines, (QStringList{u"Шановиний(а)  Іван Петренко !"_s,
+                                         u"У Вас актуальна на сьогоднішній день версія"_s,
+                                         u"Поточна версія: 3.8"_s}));
             return;
         }
         QCOMPARE(lines.size(), 7);
-        QVERIFY(lines[0].startsWith(QStringLiteral("На ")));
-        QCOMPARE(lines[1], QStringLiteral("Доступна версія Версія 3.9 від 01.12.2026"));
-        QCOMPARE(lines[2], QStringLiteral("Завантажте нову версію з "));
-        QCOMPARE(lines[4], QStringLiteral("Розділ \"Файловий архів\""));
-        QCOMPARE(lines[6], QStringLiteral("Програма буде автоматично закрита!"));
+        QVERIFY(lines[0].startsWith(u"На "_s));
+        QCOMPARE(lines[1], u"Доступна версія Версія 3.9 від 01.12.2026"_s);
+        QCOMPARE(lines[2], u"Завантажте нову версію з "_s);
+        QCOMPARE(lines[4], u"Розділ \"Файловий архів\""_s);
+        QCOMPARE(lines[6], u"Програма буде автоматично закрита!"_s);
     }
 
     // Last: it stops the test server and starts it again.
@@ -224,15 +226,15 @@ private slots:
         QVERIFY(messages.messages().isEmpty());
 
         const QString launcher = QStringLiteral(RP_SOURCE_DIR "/server/fbserver.sh");
-        const QStringList where{QStringLiteral("--state"), test::stateDir(), QStringLiteral("--host"), test::serverHost()};
-        QCOMPARE(QProcess::execute(launcher, QStringList{QStringLiteral("stop")} + where), 0);
+        const QStringList where{u"--state"_s, test::stateDir(), u"--host"_s, test::serverHost()};
+        QCOMPARE(QProcess::execute(launcher, QStringList{u"stop"_s} + where), 0);
         QTRY_VERIFY_WITH_TIMEOUT(termination.requested(), 5000);
         QTest::qWait(1500);
-        QCOMPARE(QProcess::execute(launcher, QStringList{QStringLiteral("start")} + where), 0);
+        QCOMPARE(QProcess::execute(launcher, QStringList{u"start"_s} + where), 0);
 
         QCOMPARE(messages.messages().size(), 1); // reported once
-        QCOMPARE(messages.messages().first().text, QStringLiteral("З'єднання перервано,програма буде закрита! Запустіть ще раз"));
-        QCOMPARE(messages.messages().first().caption, QStringLiteral("Виникла помилка"));
+        QCOMPARE(messages.messages().first().text, u"З'єднання перервано,програма буде закрита! Запустіть ще раз"_s);
+        QCOMPARE(messages.messages().first().caption, u"Виникла помилка"_s);
         QVERIFY(!form.watchdog()->isActive());
         QVERIFY(!db::Connection::main().isOpen());
     }

@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace rp;
 using namespace rp::db;
 
@@ -18,17 +20,17 @@ private:
     // The login history is a table the client user may insert into.
     static qint64 insertLogin(Connection &c, const QString &name)
     {
-        Query ins(c, QStringLiteral("insert into mhistory (id, login) values (0, :name) returning id"));
-        ins.bind(QStringLiteral("name"), name).exec();
+        Query ins(c, u"insert into mhistory (id, login) values (0, :name) returning id"_s);
+        ins.bind(u"name"_s, name).exec();
         ins.next();
-        return ins.integer(QStringLiteral("ID"));
+        return ins.integer(u"ID"_s);
     }
 
     static QVariant loginOf(Connection &c, qint64 id)
     {
-        Query q(c, QStringLiteral("select login from mhistory where id = :id"));
-        q.bind(QStringLiteral("id"), id).exec();
-        return q.next() ? q.value(QStringLiteral("LOGIN")) : QVariant();
+        Query q(c, u"select login from mhistory where id = :id"_s);
+        q.bind(u"id"_s, id).exec();
+        return q.next() ? q.value(u"LOGIN"_s) : QVariant();
     }
 
 private slots:
@@ -45,19 +47,19 @@ private slots:
 
     void databaseNameHasTheAlias()
     {
-        QCOMPARE(databaseName(QStringLiteral("h")), QStringLiteral("h/4050:D:\\BASARV\\BASA\\BASA.GDB"));
+        QCOMPARE(databaseName(u"h"_s), u"h/4050:D:\\BASARV\\BASA\\BASA.GDB"_s);
     }
 
     void numbersAreUniqueAndIncreaseAcrossConnections_data()
     {
         QTest::addColumn<QString>("generator");
-        QTest::newRow("intakes") << QStringLiteral("PRIYOM_GEN");
-        QTest::newRow("lists") << QStringLiteral("RAHUNOK_NAKL_GEN");
+        QTest::newRow("intakes") << u"PRIYOM_GEN"_s;
+        QTest::newRow("lists") << u"RAHUNOK_NAKL_GEN"_s;
     }
     void numbersAreUniqueAndIncreaseAcrossConnections()
     {
         QFETCH(QString, generator);
-        Connection other(QStringLiteral("second"));
+        Connection other(u"second"_s);
         other.open(test::serverHost());
         QList<qint64> seen;
         for (int i = 0; i < 20; ++i) {
@@ -69,13 +71,13 @@ private slots:
         other.rollback();
         seen << nextNumber(generator);
         for (int i = 1; i < seen.size(); ++i)
-            QVERIFY2(seen[i] > seen[i - 1], qPrintable(QStringLiteral("%1 after %2").arg(seen[i]).arg(seen[i - 1])));
+            QVERIFY2(seen[i] > seen[i - 1], qPrintable(u"%1 after %2"_s.arg(seen[i]).arg(seen[i - 1])));
         Connection::main().commit();
     }
 
     void unknownSequenceIsAnError()
     {
-        QVERIFY_THROWS_EXCEPTION(DbError, nextNumber(QStringLiteral("NO_SUCH_GEN")));
+        QVERIFY_THROWS_EXCEPTION(DbError, nextNumber(u"NO_SUCH_GEN"_s));
         Connection::main().rollback();
     }
 
@@ -83,35 +85,35 @@ private slots:
     {
         Connection &main = Connection::main();
         // The main connection has a snapshot open before the other one writes.
-        Query count(QStringLiteral("select count(*) from mhistory where login = :n"));
-        const QString name = QStringLiteral("Видимість після скидання");
-        count.bind(QStringLiteral("n"), name).exec();
+        Query count(u"select count(*) from mhistory where login = :n"_s);
+        const QString name = u"Видимість після скидання"_s;
+        count.bind(u"n"_s, name).exec();
         count.next();
-        QCOMPARE(count.integer(QStringLiteral("COUNT")), 0);
+        QCOMPARE(count.integer(u"COUNT"_s), 0);
 
-        Connection other(QStringLiteral("writer"));
+        Connection other(u"writer"_s);
         other.open(test::serverHost());
         insertLogin(other, name);
         other.commit();
 
         count.exec();
         count.next();
-        QCOMPARE(count.integer(QStringLiteral("COUNT")), 0); // still the old snapshot
+        QCOMPARE(count.integer(u"COUNT"_s), 0); // still the old snapshot
 
         main.resetForSearch();
         QVERIFY(!main.inTransaction());
         count.exec();
         count.next();
-        QCOMPARE(count.integer(QStringLiteral("COUNT")), 1);
+        QCOMPARE(count.integer(u"COUNT"_s), 1);
         main.resetForSearch();
     }
 
     void rollbackDiscards()
     {
         Connection &main = Connection::main();
-        const qint64 id = insertLogin(main, QStringLiteral("Відкочений запис"));
+        const qint64 id = insertLogin(main, u"Відкочений запис"_s);
         QVERIFY(main.inTransaction());
-        QCOMPARE(loginOf(main, id).toString(), QStringLiteral("Відкочений запис"));
+        QCOMPARE(loginOf(main, id).toString(), u"Відкочений запис"_s);
         main.rollback();
         QVERIFY(!loginOf(main, id).isValid());
         main.rollback();
@@ -120,11 +122,11 @@ private slots:
     void failingStatementCarriesServerMessage()
     {
         try {
-            Query(QStringLiteral("select nope from mhistory")).exec();
+            Query(u"select nope from mhistory"_s).exec();
             QFAIL("the statement should fail");
         } catch (const DbError &e) {
-            QVERIFY2(e.message().contains(QStringLiteral("NOPE")), qPrintable(e.message()));
-            QVERIFY(QString::fromUtf8(e.what()).contains(QStringLiteral("Column unknown")));
+            QVERIFY2(e.message().contains(u"NOPE"_s), qPrintable(e.message()));
+            QVERIFY(QString::fromUtf8(e.what()).contains(u"Column unknown"_s));
         }
         Connection::main().rollback();
     }
@@ -132,41 +134,41 @@ private slots:
     void boundValuesRoundTrip_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("apostrophe") << QStringLiteral("Дем'янчук");
-        QTest::newRow("quote") << QStringLiteral("O'Brien \"Ltd\" '); delete from mhistory; --");
-        QTest::newRow("percent and underscore") << QStringLiteral("100% знижка_на_все");
-        QTest::newRow("Ukrainian letters") << QStringLiteral("Ґудзь Євгенія Їжакова, і ще ґ є ї ’ №");
+        QTest::newRow("apostrophe") << u"Дем'янчук"_s;
+        QTest::newRow("quote") << u"O'Brien \"Ltd\" '); delete from mhistory; --"_s;
+        QTest::newRow("percent and underscore") << u"100% знижка_на_все"_s;
+        QTest::newRow("Ukrainian letters") << u"Ґудзь Євгенія Їжакова, і ще ґ є ї ’ №"_s;
     }
     void boundValuesRoundTrip()
     {
         QFETCH(QString, name);
         Connection &main = Connection::main();
-        const int before = test::adminValue(QStringLiteral("select count(*) from mhistory")).toInt();
+        const int before = test::adminValue(u"select count(*) from mhistory"_s).toInt();
         const qint64 id = insertLogin(main, name);
         main.commit();
         QCOMPARE(loginOf(main, id).toString(), name);
         // LIKE treats % and _ as data only when the program escapes them; equality always does.
-        Query q(QStringLiteral("select count(*) from mhistory where login = :n"));
-        q.bind(QStringLiteral("n"), name).exec();
+        Query q(u"select count(*) from mhistory where login = :n"_s);
+        q.bind(u"n"_s, name).exec();
         q.next();
-        QCOMPARE(q.integer(QStringLiteral("COUNT")), 1);
+        QCOMPARE(q.integer(u"COUNT"_s), 1);
         main.rollback();
-        QCOMPARE(test::adminValue(QStringLiteral("select count(*) from mhistory")).toInt(), before + 1);
+        QCOMPARE(test::adminValue(u"select count(*) from mhistory"_s).toInt(), before + 1);
     }
 
     void characterOutsideTheCodePageIsRefused()
     {
         Connection &main = Connection::main();
-        const int before = test::adminValue(QStringLiteral("select count(*) from mhistory")).toInt();
+        const int before = test::adminValue(u"select count(*) from mhistory"_s).toInt();
         try {
-            insertLogin(main, QStringLiteral("Смайлик 😀 і ієрогліф 中"));
+            insertLogin(main, u"Смайлик 😀 і ієрогліф 中"_s);
             main.commit();
             QFAIL("a character WIN1251 cannot hold must be refused");
         } catch (const DbError &e) {
-            QVERIFY2(e.message().contains(QStringLiteral("transliterat"), Qt::CaseInsensitive), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(u"transliterat"_s, Qt::CaseInsensitive), qPrintable(e.message()));
         }
         main.rollback();
-        QCOMPARE(test::adminValue(QStringLiteral("select count(*) from mhistory")).toInt(), before);
+        QCOMPARE(test::adminValue(u"select count(*) from mhistory"_s).toInt(), before);
     }
 
     void serverValues()
@@ -181,15 +183,15 @@ private slots:
     void connectionTest()
     {
         QVERIFY(Connection::main().test());
-        Connection c(QStringLiteral("closed"));
+        Connection c(u"closed"_s);
         QVERIFY(!c.test());
     }
 
     void unreachableServerFails()
     {
-        Connection c(QStringLiteral("nowhere"));
+        Connection c(u"nowhere"_s);
         // Nothing listens on this loopback address.
-        QVERIFY_THROWS_EXCEPTION(DbError, c.open(QStringLiteral("127.0.0.254")));
+        QVERIFY_THROWS_EXCEPTION(DbError, c.open(u"127.0.0.254"_s));
         QVERIFY(!c.isOpen());
     }
 };

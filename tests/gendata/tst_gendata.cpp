@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace rp;
 
 class TstGendata : public QObject
@@ -18,7 +20,7 @@ class TstGendata : public QObject
     Q_OBJECT
 
 private:
-    db::Connection m_owner{QStringLiteral("gendata-owner")};
+    db::Connection m_owner{u"gendata-owner"_s};
 
     qint64 count(const QString &sql)
     {
@@ -31,9 +33,9 @@ private:
 private slots:
     void initTestCase()
     {
-        QFile f(test::stateDir() + QStringLiteral("/firebird/sysdba.password"));
+        QFile f(test::stateDir() + u"/firebird/sysdba.password"_s);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        m_owner.open(test::serverHost(), QStringLiteral("SYSDBA"), QString::fromLatin1(f.readAll().trimmed()));
+        m_owner.open(test::serverHost(), u"SYSDBA"_s, QString::fromLatin1(f.readAll().trimmed()));
     }
 
     void cleanup()
@@ -44,8 +46,8 @@ private slots:
     // The rows join the baseline the way the client's statements read them.
     void rowsFitTheClientsStatements()
     {
-        const qint64 intakesBefore = count(QStringLiteral("select count(*) from operate where opercode = 1"));
-        const qint64 modelsBefore = count(QStringLiteral("select count(*) from tovar_list"));
+        const qint64 intakesBefore = count(u"select count(*) from operate where opercode = 1"_s);
+        const qint64 modelsBefore = count(u"select count(*) from tovar_list"_s);
         gendata::Options o;
         o.models = 40;
         o.operations = 400;
@@ -55,42 +57,37 @@ private slots:
         const gendata::Counts added = gendata::generate(m_owner, o);
         QCOMPARE(added.operations, 400);
         QVERIFY(added.lists > 0);
-        QCOMPARE(count(QStringLiteral("select count(*) from operate where opercode = 1")), intakesBefore + 400);
-        QCOMPARE(count(QStringLiteral("select count(*) from tovar_list")), modelsBefore + 40);
-        QCOMPARE(count(QStringLiteral("select count(*) from rahunok_detal")), qint64(added.lines));
+        QCOMPARE(count(u"select count(*) from operate where opercode = 1"_s), intakesBefore + 400);
+        QCOMPARE(count(u"select count(*) from tovar_list"_s), modelsBefore + 40);
+        QCOMPARE(count(u"select count(*) from rahunok_detal"_s), qint64(added.lines));
 
         // Every intake has a model, a point, an accepting user and a known prefix or IMEI of 15 digits.
-        QCOMPARE(count(QStringLiteral(
-                     "select count(*) from operate o where o.opercode = 1 and (not exists(select 1 from tovar_list t where t.id = o.tovar_cod) "
+        QCOMPARE(count(u"select count(*) from operate o where o.opercode = 1 and (not exists(select 1 from tovar_list t where t.id = o.tovar_cod) "
                      "or not exists(select 1 from client c where c.name = o.client_name and c.client_type = 1) "
-                     "or not exists(select 1 from region_user r where r.id = o.region_user_in) or char_length(o.ime) <> 15)")),
+                     "or not exists(select 1 from region_user r where r.id = o.region_user_in) or char_length(o.ime) <> 15)"_s),
                  0);
         // Each new model's IMEIs are identified by the lookup of the intake window.
-        QCOMPARE(count(QStringLiteral(
-                     "select count(*) from operate o join tovar_list t on t.id = o.tovar_cod where o.opercode = 1 and t.name like '% GX-%' "
-                     "and not exists(select 1 from imetable i where i.ime = substring(o.ime from 1 for 8) and i.tovar_cod = o.tovar_cod)")),
+        QCOMPARE(count(u"select count(*) from operate o join tovar_list t on t.id = o.tovar_cod where o.opercode = 1 and t.name like '% GX-%' "
+                     "and not exists(select 1 from imetable i where i.ime = substring(o.ime from 1 for 8) and i.tovar_cod = o.tovar_cod)"_s),
                  0);
         // Numbers are unique across intakes and lists.
-        QCOMPARE(count(QStringLiteral("select count(*) from (select n_nakl from operate group by n_nakl having count(*) > 1)")), 0);
+        QCOMPARE(count(u"select count(*) from (select n_nakl from operate group by n_nakl having count(*) > 1)"_s), 0);
         // Every line names a list and an intake.
-        QCOMPARE(count(QStringLiteral(
-                     "select count(*) from rahunok_detal rd where not exists(select 1 from operate l where l.id = rd.relcod and l.opercode = 6) "
-                     "or not exists(select 1 from operate o where o.n_nakl = rd.n_nakl and o.opercode = 1)")),
+        QCOMPARE(count(u"select count(*) from rahunok_detal rd where not exists(select 1 from operate l where l.id = rd.relcod and l.opercode = 6) "
+                     "or not exists(select 1 from operate o where o.n_nakl = rd.n_nakl and o.opercode = 1)"_s),
                  0);
         // A handed-out device came back on exactly one invoice, whose receipt is confirmed: the issue check passes.
-        QCOMPARE(count(QStringLiteral(
-                     "select count(*) from operate o where o.opercode = 1 and o.region_user_out > 0 and "
+        QCOMPARE(count(u"select count(*) from operate o where o.opercode = 1 and o.region_user_out > 0 and "
                      "(select count(op.n_nakl) from operate op, rahunok_detal rd where rd.relcod=op.id and op.region_user_in=0 "
-                     "and rd.n_nakl=o.n_nakl and op.is_execv = 1) <> 1")),
+                     "and rd.n_nakl=o.n_nakl and op.is_execv = 1) <> 1"_s),
                  0);
         // Not issued yet reads as the zero date; issued ones carry the issuing user.
-        QCOMPARE(count(QStringLiteral(
-                     "select count(*) from operate where opercode = 1 and ((region_user_out = 0 and data2v_region <> '1899-12-30') "
-                     "or (region_user_out > 0 and data2v_region = '1899-12-30'))")),
+        QCOMPARE(count(u"select count(*) from operate where opercode = 1 and ((region_user_out = 0 and data2v_region <> '1899-12-30') "
+                     "or (region_user_out > 0 and data2v_region = '1899-12-30'))"_s),
                  0);
         // The statistics find paid repairs through financial reports.
-        QVERIFY(count(QStringLiteral("select count(*) from operate where opercode = 6 and optype = 3 and is_execv = 1 "
-                                     "and data_proplat is not null")) > 0);
+        QVERIFY(count(u"select count(*) from operate where opercode = 6 and optype = 3 and is_execv = 1 "
+                                     "and data_proplat is not null"_s) > 0);
     }
 
     // A second run adds as much again: new prefixes never repeat earlier ones.
@@ -99,15 +96,15 @@ private slots:
         gendata::Options o;
         o.models = 30;
         o.operations = 60;
-        const qint64 before = count(QStringLiteral("select count(*) from imetable"));
+        const qint64 before = count(u"select count(*) from imetable"_s);
         gendata::generate(m_owner, o);
         gendata::generate(m_owner, o);
-        QCOMPARE(count(QStringLiteral("select count(*) from imetable")), before + 60);
+        QCOMPARE(count(u"select count(*) from imetable"_s), before + 60);
     }
 
     void databaseWithoutPointsIsRefused()
     {
-        db::Query(m_owner, QStringLiteral("update region_user set is_active = 0")).exec();
+        db::Query(m_owner, u"update region_user set is_active = 0"_s).exec();
         gendata::Options o;
         o.operations = 10;
         QVERIFY_THROWS_EXCEPTION(db::DbError, gendata::generate(m_owner, o));

@@ -7,8 +7,9 @@
 
 #include <random>
 
-using namespace rp::grid;
 using namespace Qt::StringLiterals;
+
+using namespace rp::grid;
 
 namespace {
 

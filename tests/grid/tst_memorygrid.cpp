@@ -8,8 +8,9 @@
 
 #include <random>
 
-using namespace rp::grid;
 using namespace Qt::StringLiterals;
+
+using namespace rp::grid;
 
 namespace {
 

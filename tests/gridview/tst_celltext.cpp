@@ -8,9 +8,10 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace rp;
 using namespace rp::grid;
-using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(rp::grid::TVAValueType)
 

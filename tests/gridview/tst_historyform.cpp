@@ -15,9 +15,10 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
+
 using namespace rp;
 using namespace rp::grid;
-using namespace Qt::StringLiterals;
 
 namespace {
 

@@ -19,9 +19,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace rp;
 using namespace rp::grid;
-using namespace Qt::StringLiterals;
 
 namespace {
 

@@ -6,18 +6,20 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace rp;
 
 namespace {
 
 FtpSettings updateServer()
 {
-    return {test::serverHost(), 4041, QStringLiteral("ftp_rportal_update"), QStringLiteral("kelmo7"), true};
+    return {test::serverHost(), 4041, u"ftp_rportal_update"_s, u"kelmo7"_s, true};
 }
 
 FtpSettings documentsServer()
 {
-    return {test::serverHost(), 4042, QStringLiteral("ftp_rportal_user"), QStringLiteral("vurat4"), true};
+    return {test::serverHost(), 4042, u"ftp_rportal_user"_s, u"vurat4"_s, true};
 }
 
 QByteArray readAll(const QString &path)
@@ -37,7 +39,7 @@ private slots:
     {
         // Pictures of one order on the documents server, and a neighbour that
         // only a careless mask would take.
-        const QString docs = test::stateDir() + QStringLiteral("/ftp/documents/");
+        const QString docs = test::stateDir() + u"/ftp/documents/"_s;
         for (const char *name : {"7001_1.jpg", "7001_2.jpg", "7002_1.jpg"}) {
             QFile f(docs + QString::fromLatin1(name));
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -52,7 +54,7 @@ private slots:
         QTest::newRow("update server") << updateServer() << true;
         QTest::newRow("documents server") << documentsServer() << true;
         FtpSettings wrong = updateServer();
-        wrong.password = QStringLiteral("wrong");
+        wrong.password = u"wrong"_s;
         QTest::newRow("wrong password") << wrong << false;
         FtpSettings closed = updateServer();
         closed.port = 4049;
@@ -74,40 +76,40 @@ private slots:
         QVERIFY(ftp.connect());
         const QByteArray expected = readAll(QStringLiteral(RP_SOURCE_DIR "/server/ftp/RPortal_installer.exe"));
         QVERIFY(!expected.isEmpty());
-        QCOMPARE(ftp.size(QStringLiteral("RPortal_installer.exe")), qint64(expected.size()));
+        QCOMPARE(ftp.size(u"RPortal_installer.exe"_s), qint64(expected.size()));
 
         QTemporaryDir dir;
-        const QString target = dir.path() + QStringLiteral("/update/RPortal_installer.exe");
+        const QString target = dir.path() + u"/update/RPortal_installer.exe"_s;
         QFile old(target);
         QList<qint64> seen;
-        QVERIFY2(ftp.download(QStringLiteral("RPortal_installer.exe"), target,
+        QVERIFY2(ftp.download(u"RPortal_installer.exe"_s, target,
                               [&](qint64 received, qint64) { seen << received; return true; }),
                  qPrintable(ftp.lastError()));
         QCOMPARE(readAll(target), expected);
         QVERIFY(!seen.isEmpty());
         QCOMPARE(seen.last(), qint64(expected.size()));
-        QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
+        QVERIFY(!QFile::exists(target + u".part"_s));
     }
 
     void missingFile()
     {
         FtpClient ftp(updateServer());
         QVERIFY(ftp.connect());
-        QCOMPARE(ftp.size(QStringLiteral("no_such_file.exe")), qint64(-1));
+        QCOMPARE(ftp.size(u"no_such_file.exe"_s), qint64(-1));
         QTemporaryDir dir;
-        const QString target = dir.path() + QStringLiteral("/x.exe");
-        QVERIFY(!ftp.download(QStringLiteral("no_such_file.exe"), target));
+        const QString target = dir.path() + u"/x.exe"_s;
+        QVERIFY(!ftp.download(u"no_such_file.exe"_s, target));
         QVERIFY(!ftp.lastError().isEmpty());
         QVERIFY(!QFile::exists(target));
-        QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
+        QVERIFY(!QFile::exists(target + u".part"_s));
     }
 
     void listWithMask_data()
     {
         QTest::addColumn<QString>("mask");
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("one order") << QStringLiteral("7001*") << QStringList{QStringLiteral("7001_1.jpg"), QStringLiteral("7001_2.jpg")};
-        QTest::newRow("no match") << QStringLiteral("999999*") << QStringList{};
+        QTest::newRow("one order") << u"7001*"_s << QStringList{u"7001_1.jpg"_s, u"7001_2.jpg"_s};
+        QTest::newRow("no match") << u"999999*"_s << QStringList{};
     }
     void listWithMask()
     {
@@ -128,29 +130,29 @@ private slots:
         QTemporaryDir served;
         QByteArray big(2 * 1024 * 1024, 'x');
         {
-            QFile f(served.path() + QStringLiteral("/big.bin"));
+            QFile f(served.path() + u"/big.bin"_s);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(big);
         }
         QProcess server;
-        server.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral(RP_SOURCE_DIR "/server/ftp_server.py"), QStringLiteral("--host"), test::serverHost(),
-                      QStringLiteral("--port"), QStringLiteral("4048"), QStringLiteral("--user"), QStringLiteral("u"),
-                      QStringLiteral("--password"), QStringLiteral("p"), QStringLiteral("--dir"), served.path(),
-                      QStringLiteral("--rate"), QStringLiteral("200000")});
+        server.start(u"/usr/bin/python3"_s,
+                     {QStringLiteral(RP_SOURCE_DIR "/server/ftp_server.py"), u"--host"_s, test::serverHost(),
+                      u"--port"_s, u"4048"_s, u"--user"_s, u"u"_s,
+                      u"--password"_s, u"p"_s, u"--dir"_s, served.path(),
+                      u"--rate"_s, u"200000"_s});
         QVERIFY(server.waitForReadyRead(10000));
         QVERIFY(server.readLine().startsWith("READY"));
 
         QTemporaryDir dir;
-        const QString target = dir.path() + QStringLiteral("/big.bin");
+        const QString target = dir.path() + u"/big.bin"_s;
         {
             QFile f(target);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("old");
         }
-        FtpClient ftp({test::serverHost(), 4048, QStringLiteral("u"), QStringLiteral("p"), true});
+        FtpClient ftp({test::serverHost(), 4048, u"u"_s, u"p"_s, true});
         QVERIFY(ftp.connect());
-        const bool ok = ftp.download(QStringLiteral("big.bin"), target, [&](qint64 received, qint64) {
+        const bool ok = ftp.download(u"big.bin"_s, target, [&](qint64 received, qint64) {
             if (received > 100000 && server.state() == QProcess::Running)
                 server.kill();
             return true;
@@ -159,7 +161,7 @@ private slots:
         QVERIFY(!ok);
         QVERIFY(!ftp.lastError().isEmpty());
         QCOMPARE(readAll(target), QByteArray("old"));
-        QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
+        QVERIFY(!QFile::exists(target + u".part"_s));
     }
 };
 

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace rp;
 
 class TstPlatform : public QObject
@@ -19,26 +21,26 @@ private slots:
     {
         // The test runs under LC_ALL=uk_UA.UTF-8, as the program at a point does.
         QCOMPARE(Formats::locale().language(), QLocale::Ukrainian);
-        QCOMPARE(Formats::shortDateFormat(), QStringLiteral("dd.MM.yyyy"));
+        QCOMPARE(Formats::shortDateFormat(), u"dd.MM.yyyy"_s);
         QCOMPARE(Formats::decimalSeparator(), QLatin1Char(','));
-        QCOMPARE(Formats::dateToText(QDate(2008, 2, 1)), QStringLiteral("01.02.2008"));
-        QCOMPARE(Formats::dateTimeToText(QDateTime(QDate(2008, 2, 1), QTime(9, 5, 7))), QStringLiteral("01.02.2008 09:05:07"));
-        QCOMPARE(Formats::dateTimeToText(QDateTime(QDate(2008, 2, 1), QTime(0, 0))), QStringLiteral("01.02.2008"));
+        QCOMPARE(Formats::dateToText(QDate(2008, 2, 1)), u"01.02.2008"_s);
+        QCOMPARE(Formats::dateTimeToText(QDateTime(QDate(2008, 2, 1), QTime(9, 5, 7))), u"01.02.2008 09:05:07"_s);
+        QCOMPARE(Formats::dateTimeToText(QDateTime(QDate(2008, 2, 1), QTime(0, 0))), u"01.02.2008"_s);
     }
 
     void floatToText_data()
     {
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("text");
-        QTest::newRow("fraction") << 12.5 << QStringLiteral("12,5");
-        QTest::newRow("tenth") << 0.1 << QStringLiteral("0,1");
-        QTest::newRow("whole") << 1234567.0 << QStringLiteral("1234567");
-        QTest::newRow("negative") << -3.25 << QStringLiteral("-3,25");
-        QTest::newRow("huge") << 1e20 << QStringLiteral("1E20");
-        QTest::newRow("float noise") << double(1.1f) << QStringLiteral("1,10000002384186");
-        QTest::newRow("rounds up to 1E15") << 999999999999999.9 << QStringLiteral("1E15");
-        QTest::newRow("smallest fixed") << 0.00001 << QStringLiteral("0,00001");
-        QTest::newRow("small") << 0.000001 << QStringLiteral("1E-6");
+        QTest::newRow("fraction") << 12.5 << u"12,5"_s;
+        QTest::newRow("tenth") << 0.1 << u"0,1"_s;
+        QTest::newRow("whole") << 1234567.0 << u"1234567"_s;
+        QTest::newRow("negative") << -3.25 << u"-3,25"_s;
+        QTest::newRow("huge") << 1e20 << u"1E20"_s;
+        QTest::newRow("float noise") << double(1.1f) << u"1,10000002384186"_s;
+        QTest::newRow("rounds up to 1E15") << 999999999999999.9 << u"1E15"_s;
+        QTest::newRow("smallest fixed") << 0.00001 << u"0,00001"_s;
+        QTest::newRow("small") << 0.000001 << u"1E-6"_s;
     }
     void floatToText()
     {
@@ -51,12 +53,12 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QDateTime>("expected");
-        QTest::newRow("date") << QStringLiteral("01.02.2008") << QDateTime(QDate(2008, 2, 1), QTime(0, 0));
-        QTest::newRow("short parts") << QStringLiteral("1.2.2008") << QDateTime(QDate(2008, 2, 1), QTime(0, 0));
-        QTest::newRow("with time") << QStringLiteral("01.02.2008 13:14:15") << QDateTime(QDate(2008, 2, 1), QTime(13, 14, 15));
-        QTest::newRow("two-digit year") << QStringLiteral("01.02.08") << QDateTime(QDate(2008, 2, 1), QTime(0, 0));
-        QTest::newRow("no such day") << QStringLiteral("31.02.2008") << QDateTime();
-        QTest::newRow("not a date") << QStringLiteral("abc") << QDateTime();
+        QTest::newRow("date") << u"01.02.2008"_s << QDateTime(QDate(2008, 2, 1), QTime(0, 0));
+        QTest::newRow("short parts") << u"1.2.2008"_s << QDateTime(QDate(2008, 2, 1), QTime(0, 0));
+        QTest::newRow("with time") << u"01.02.2008 13:14:15"_s << QDateTime(QDate(2008, 2, 1), QTime(13, 14, 15));
+        QTest::newRow("two-digit year") << u"01.02.08"_s << QDateTime(QDate(2008, 2, 1), QTime(0, 0));
+        QTest::newRow("no such day") << u"31.02.2008"_s << QDateTime();
+        QTest::newRow("not a date") << u"abc"_s << QDateTime();
         QTest::newRow("empty") << QString() << QDateTime();
     }
     void textToDateTime()
@@ -68,9 +70,9 @@ private slots:
 
     void compareTextIgnoresCase()
     {
-        QCOMPARE(Formats::compareText(QStringLiteral("ґанок"), QStringLiteral("ҐАНОК")), 0);
-        QVERIFY(Formats::compareText(QStringLiteral("Гора"), QStringLiteral("ґанок")) < 0); // г before ґ
-        QVERIFY(Formats::compareText(QStringLiteral("ЄВА"), QStringLiteral("жук")) < 0);
+        QCOMPARE(Formats::compareText(u"ґанок"_s, u"ҐАНОК"_s), 0);
+        QVERIFY(Formats::compareText(u"Гора"_s, u"ґанок"_s) < 0); // г before ґ
+        QVERIFY(Formats::compareText(u"ЄВА"_s, u"жук"_s) < 0);
     }
 
     void daySerials_data()
@@ -100,28 +102,28 @@ private slots:
     void programPaths_data()
     {
         QTest::addColumn<QString>("written");
-        QTest::newRow("as stored") << QStringLiteral("\\Source\\X.frf");
-        QTest::newRow("other case") << QStringLiteral("\\source\\x.FRF");
-        QTest::newRow("no leading slash") << QStringLiteral("SOURCE/x.frf");
+        QTest::newRow("as stored") << u"\\Source\\X.frf"_s;
+        QTest::newRow("other case") << u"\\source\\x.FRF"_s;
+        QTest::newRow("no leading slash") << u"SOURCE/x.frf"_s;
     }
     void programPaths()
     {
         QFETCH(QString, written);
         QTemporaryDir dir;
-        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Source")));
-        QFile f(dir.path() + QStringLiteral("/Source/X.frf"));
+        QVERIFY(QDir(dir.path()).mkpath(u"Source"_s));
+        QFile f(dir.path() + u"/Source/X.frf"_s);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
         setProgramDir(dir.path());
-        QCOMPARE(resolveProgramPath(written), dir.path() + QStringLiteral("/Source/X.frf"));
+        QCOMPARE(resolveProgramPath(written), dir.path() + u"/Source/X.frf"_s);
         setProgramDir({});
     }
 
     void missingPathKeepsItsSpelling()
     {
         QTemporaryDir dir;
-        QCOMPARE(resolvePath(dir.path(), QStringLiteral("\\update\\RPortal_installer.exe")),
-                 dir.path() + QStringLiteral("/update/RPortal_installer.exe"));
+        QCOMPARE(resolvePath(dir.path(), u"\\update\\RPortal_installer.exe"_s),
+                 dir.path() + u"/update/RPortal_installer.exe"_s);
     }
 };
 

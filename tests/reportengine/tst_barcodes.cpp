@@ -8,9 +8,10 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 using namespace rp::report;
 using namespace rp::report::test;
-using namespace Qt::StringLiterals;
 
 namespace {
 

@@ -11,9 +11,10 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 
+using namespace Qt::StringLiterals;
+
 using namespace rp::report;
 using namespace rp::report::test;
-using namespace Qt::StringLiterals;
 
 namespace {
 

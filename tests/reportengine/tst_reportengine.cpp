@@ -7,9 +7,10 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 
+using namespace Qt::StringLiterals;
+
 using namespace rp::report;
 using namespace rp::report::test;
-using namespace Qt::StringLiterals;
 
 namespace {
 

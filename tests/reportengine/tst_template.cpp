@@ -2,8 +2,9 @@
 
 #include <QTest>
 
-using namespace rp::report;
 using namespace Qt::StringLiterals;
+
+using namespace rp::report;
 
 class TstTemplate : public QObject
 {

@@ -11,9 +11,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+using namespace Qt::StringLiterals;
+
 using namespace rp;
 using namespace rp::report::test;
-using namespace Qt::StringLiterals;
 
 namespace {
 

@@ -14,9 +14,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+using namespace Qt::StringLiterals;
+
 using namespace rp;
 using namespace rp::report::test;
-using namespace Qt::StringLiterals;
 
 namespace {
 

@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace rp;
 using namespace rp::db;
 
@@ -20,8 +22,7 @@ const QDateTime kZeroDate(QDate(1899, 12, 30), QTime(0, 0));
 
 // The intake insert of the intake window: all 94 columns in the window's
 // order, its fixed values as the window writes them, the others bound.
-const QString kIntakeInsert = QStringLiteral(
-    "INSERT INTO OPERATE (ID,DATA, DATA2, OPERCODE,\n"
+const QString kIntakeInsert = u"INSERT INTO OPERATE (ID,DATA, DATA2, OPERCODE,\n"
     "N_NAKL, N_NAKL2, TOVAR_COD, IME, SERIAL, CLIENT_NAME, PRIYOM_COD,\n"
     "PRIYOM_COD2, CREATE_DATA, CREATOR_NAME, LAST_UPDATE, LAST_USER_NAME,\n"
     "IS_GAR, SUMA, SUMA2, CAHE, COMMENT, COMMENT2, COMMENT3, COMMENT4,\n"
@@ -45,11 +46,10 @@ const QString kIntakeInsert = QStringLiteral(
     "0,0,0,null,null,1,:msn,:datacreate,:data_prod,\n"
     "0,0,0,0,0,0,0,0,0,0,0,0,:bg_cod,:ab_cod,\n"
     "0,0,0,0,0,0,0,null,null,null,null,0,0,null,0,null,null,null,null,0,null,null,0,0,null,null,null,null,0,1,0,null,null,0,1,0,\n"
-    "null,null,0,0,0,0,0,0,:ruser,:dbcod,:ow_list)");
+    "null,null,0,0,0,0,0,0,:ruser,:dbcod,:ow_list)"_s;
 
 // The list row of the new list window.
-const QString kListInsert = QStringLiteral(
-    "INSERT INTO OPERATE (ID, RELCOD, DATA, DATA2, OPERCODE,\n"
+const QString kListInsert = u"INSERT INTO OPERATE (ID, RELCOD, DATA, DATA2, OPERCODE,\n"
     "N_NAKL, N_NAKL2, TOVAR_COD, IME, SERIAL, CLIENT_NAME, PRIYOM_COD,\n"
     "PRIYOM_COD2, CREATE_DATA, CREATOR_NAME, LAST_UPDATE, LAST_USER_NAME,\n"
     "IS_GAR, SUMA, SUMA2, CAHE, COMMENT, COMMENT2, COMMENT3, COMMENT4,\n"
@@ -73,21 +73,20 @@ const QString kListInsert = QStringLiteral(
     "0,0,0,null,null,0,'',:data,:data,\n"
     "0,0,0,0,0,0,0,0,0,0,0,0,0,0,\n"
     "0,0,0,0,0,0,0,null,null,null,null,0,1,null,0,null,null,null,null,0,null,null,0,0,null,null,null,null,0,1,0,null,null,null,1,0,\n"
-    "null,null,0,0,0,0,0,0,:ruser,:optype,:ow_list,:ed_own)");
+    "null,null,0,0,0,0,0,0,:ruser,:optype,:ow_list,:ed_own)"_s;
 
 // A list line: 15 values without a column list.
-const QString kLineInsert = QStringLiteral(
-    "INSERT INTO RAHUNOK_DETAL VALUES (0,:model,\n"
+const QString kLineInsert = u"INSERT INTO RAHUNOK_DETAL VALUES (0,:model,\n"
     "'шт.',1,:sumav,:n_nakl,\n"
     ":relcod,0,NULL, NULL,:data\n"
     ",:user_name\n"
-    ",NULL,null,:data)");
+    ",NULL,null,:data)"_s;
 
 // A login history row: 7 values without a column list.
-const QString kHistoryInsert = QStringLiteral("insert into mhistory values(NULL,:login,:pass,:data,:ip,1,:id)");
+const QString kHistoryInsert = u"insert into mhistory values(NULL,:login,:pass,:data,:ip,1,:id)"_s;
 
 // Two lines of additional fields, one value holding a line break.
-const QString kAddFields = QStringLiteral("client=Д'ячук Ґанна\r\nadres=вул. Їжакова, 5\u00a4 кв. 7\r\n");
+const QString kAddFields = u"client=Д'ячук Ґанна\r\nadres=вул. Їжакова, 5\u00a4 кв. 7\r\n"_s;
 
 QDateTime now()
 {
@@ -98,7 +97,7 @@ QDateTime now()
 
 bool refusedForRights(const DbError &e)
 {
-    static const QRegularExpression re(QStringLiteral("no permission|no privilege|There is no privilege"),
+    static const QRegularExpression re(u"no permission|no privilege|There is no privilege"_s,
                                        QRegularExpression::CaseInsensitiveOption);
     return re.match(e.message()).hasMatch();
 }
@@ -112,53 +111,53 @@ class TstSchema : public QObject
 private:
     // A fresh intake of the baseline's demo point with the given model, as
     // the intake window writes it; returns its ID.
-    static qint64 insertIntake(qint64 number, const QVariant &model, const QString &imei = QStringLiteral("356789012345678"))
+    static qint64 insertIntake(qint64 number, const QVariant &model, const QString &imei = u"356789012345678"_s)
     {
         Query q(kIntakeInsert);
-        q.bind(QStringLiteral("data"), now())
-            .bind(QStringLiteral("n_nakl"), QString::number(number))
-            .bind(QStringLiteral("tovar_cod"), model)
-            .bind(QStringLiteral("ime"), imei)
-            .bind(QStringLiteral("serial"), QStringLiteral("RF1C70ABCDE"))
-            .bind(QStringLiteral("client_name"), QStringLiteral("Мобі-Сервіс Хрещатик"))
-            .bind(QStringLiteral("priyom_cod"), QStringLiteral("5"))
-            .bind(QStringLiteral("user_name"), QStringLiteral("region"))
-            .bind(QStringLiteral("is_gar"), QStringLiteral("2"))
-            .bind(QStringLiteral("cahe"), QStringLiteral("0"))
-            .bind(QStringLiteral("comment"), QStringLiteral("1001 Коваленко Андрій Михайлович\r\nRPortal.v3.8"))
-            .bind(QStringLiteral("comment2"), QStringLiteral("Подряпини на склі"))
-            .bind(QStringLiteral("comment3"), QStringLiteral("Термінал\r\nАБ"))
-            .bind(QStringLiteral("Com4"), kAddFields)
-            .bind(QStringLiteral("msn"), QStringLiteral("MSN-1"))
-            .bind(QStringLiteral("datacreate"), QDateTime(QDate(1980, 1, 1), QTime(0, 0)))
-            .bind(QStringLiteral("data_prod"), now().addDays(-100))
-            .bind(QStringLiteral("bg_cod"), QStringLiteral("БЖ-17"))
-            .bind(QStringLiteral("ab_cod"), QStringLiteral("АБ-42"))
-            .bind(QStringLiteral("ruser"), QStringLiteral("1"))
-            .bind(QStringLiteral("dbcod"), 1)
-            .bind(QStringLiteral("ow_list"), QStringLiteral("1"))
+        q.bind(u"data"_s, now())
+            .bind(u"n_nakl"_s, QString::number(number))
+            .bind(u"tovar_cod"_s, model)
+            .bind(u"ime"_s, imei)
+            .bind(u"serial"_s, u"RF1C70ABCDE"_s)
+            .bind(u"client_name"_s, u"Мобі-Сервіс Хрещатик"_s)
+            .bind(u"priyom_cod"_s, u"5"_s)
+            .bind(u"user_name"_s, u"region"_s)
+            .bind(u"is_gar"_s, u"2"_s)
+            .bind(u"cahe"_s, u"0"_s)
+            .bind(u"comment"_s, u"1001 Коваленко Андрій Михайлович\r\nRPortal.v3.8"_s)
+            .bind(u"comment2"_s, u"Подряпини на склі"_s)
+            .bind(u"comment3"_s, u"Термінал\r\nАБ"_s)
+            .bind(u"Com4"_s, kAddFields)
+            .bind(u"msn"_s, u"MSN-1"_s)
+            .bind(u"datacreate"_s, QDateTime(QDate(1980, 1, 1), QTime(0, 0)))
+            .bind(u"data_prod"_s, now().addDays(-100))
+            .bind(u"bg_cod"_s, u"БЖ-17"_s)
+            .bind(u"ab_cod"_s, u"АБ-42"_s)
+            .bind(u"ruser"_s, u"1"_s)
+            .bind(u"dbcod"_s, 1)
+            .bind(u"ow_list"_s, u"1"_s)
             .exec();
-        Query id(QStringLiteral("select id from operate where opercode = 1 and n_nakl = :n"));
-        id.bind(QStringLiteral("n"), number).exec();
-        return id.next() ? id.integer(QStringLiteral("ID")) : 0;
+        Query id(u"select id from operate where opercode = 1 and n_nakl = :n"_s);
+        id.bind(u"n"_s, number).exec();
+        return id.next() ? id.integer(u"ID"_s) : 0;
     }
 
     static qint64 insertList(qint64 number, int type)
     {
         Query q(kListInsert);
-        q.bind(QStringLiteral("data"), now())
-            .bind(QStringLiteral("n_nakl"), QString::number(number))
-            .bind(QStringLiteral("client_name"), QStringLiteral("Мобі-Сервіс Хрещатик"))
-            .bind(QStringLiteral("priyom_cod"), QStringLiteral("5"))
-            .bind(QStringLiteral("user_name"), QStringLiteral("region"))
-            .bind(QStringLiteral("ruser"), QStringLiteral("1"))
-            .bind(QStringLiteral("optype"), QString::number(type))
-            .bind(QStringLiteral("ow_list"), QStringLiteral("1 7"))
-            .bind(QStringLiteral("ed_own"), 7)
+        q.bind(u"data"_s, now())
+            .bind(u"n_nakl"_s, QString::number(number))
+            .bind(u"client_name"_s, u"Мобі-Сервіс Хрещатик"_s)
+            .bind(u"priyom_cod"_s, u"5"_s)
+            .bind(u"user_name"_s, u"region"_s)
+            .bind(u"ruser"_s, u"1"_s)
+            .bind(u"optype"_s, QString::number(type))
+            .bind(u"ow_list"_s, u"1 7"_s)
+            .bind(u"ed_own"_s, 7)
             .exec();
-        Query id(QStringLiteral("select id from operate where opercode = 6 and n_nakl = :n"));
-        id.bind(QStringLiteral("n"), number).exec();
-        return id.next() ? id.integer(QStringLiteral("ID")) : 0;
+        Query id(u"select id from operate where opercode = 6 and n_nakl = :n"_s);
+        id.bind(u"n"_s, number).exec();
+        return id.next() ? id.integer(u"ID"_s) : 0;
     }
 
     static QVariant value(const QString &sql, const QVariantMap &binds = {})
@@ -219,12 +218,12 @@ private slots:
         QFETCH(bool, asClient);
         QFETCH(QString, insert);
         const QString table = QString::fromUtf8(QTest::currentDataTag());
-        const qint64 before = test::adminValue(QStringLiteral("select coalesce(max(id), 0) from ") + table).toLongLong();
+        const qint64 before = test::adminValue(u"select coalesce(max(id), 0) from "_s + table).toLongLong();
         QList<qint64> ids;
         int n = 0;
         for (const QVariant &sent : {QVariant(0), QVariant()}) {
-            const QVariantMap binds{{QStringLiteral("id"), sent},
-                                    {QStringLiteral("prefix"), QStringLiteral("99999%1").arg(++n)}};
+            const QVariantMap binds{{u"id"_s, sent},
+                                    {u"prefix"_s, u"99999%1"_s.arg(++n)}};
             if (asClient) {
                 Query q(insert);
                 for (auto it = binds.begin(); it != binds.end(); ++it)
@@ -232,7 +231,7 @@ private slots:
                         q.bind(it.key(), it.value());
                 q.exec();
                 QVERIFY(q.next());
-                ids << q.integer(QStringLiteral("ID"));
+                ids << q.integer(u"ID"_s);
             } else {
                 QVariantMap used;
                 for (auto it = binds.begin(); it != binds.end(); ++it)
@@ -241,53 +240,53 @@ private slots:
                 ids << test::adminValue(insert, used).toLongLong();
             }
         }
-        QVERIFY2(ids[0] > before, qPrintable(QStringLiteral("%1 after %2").arg(ids[0]).arg(before)));
+        QVERIFY2(ids[0] > before, qPrintable(u"%1 after %2"_s.arg(ids[0]).arg(before)));
         QVERIFY(ids[1] > ids[0]);
         if (!asClient) {
-            test::adminExec(QStringLiteral("delete from %1 where id in (%2, %3)").arg(table).arg(ids[0]).arg(ids[1]));
+            test::adminExec(u"delete from %1 where id in (%2, %3)"_s.arg(table).arg(ids[0]).arg(ids[1]));
         }
     }
 
     void intakeInsertOfAllColumnsIsStoredAsSent()
     {
-        const qint64 number = nextNumber(QStringLiteral("PRIYOM_GEN"));
-        const qint64 id = insertIntake(number, QStringLiteral("1"));
+        const qint64 number = nextNumber(u"PRIYOM_GEN"_s);
+        const qint64 id = insertIntake(number, u"1"_s);
         QVERIFY(id > 0);
 
-        Query q(QStringLiteral("select * from operate where id = :id"));
-        q.bind(QStringLiteral("id"), id).exec();
+        Query q(u"select * from operate where id = :id"_s);
+        q.bind(u"id"_s, id).exec();
         QVERIFY(q.next());
-        QCOMPARE(q.integer(QStringLiteral("N_NAKL")), number);
-        QCOMPARE(q.integer(QStringLiteral("OPERCODE")), 1);
-        QCOMPARE(q.integer(QStringLiteral("STATE")), 0);
-        QCOMPARE(q.integer(QStringLiteral("TOVAR_COD")), 1);
-        QCOMPARE(q.integer(QStringLiteral("IS_GAR")), 2);
-        QCOMPARE(q.integer(QStringLiteral("PRIYOM_COD")), 5);
-        QCOMPARE(q.integer(QStringLiteral("REGION_USER_IN")), 1);
-        QCOMPARE(q.integer(QStringLiteral("REGION_USER_OUT")), 0);
-        QCOMPARE(q.integer(QStringLiteral("EDIT_OWNER")), 1);
-        QCOMPARE(q.integer(QStringLiteral("CH_COUNT")), 1);
-        QCOMPARE(q.integer(QStringLiteral("VIDDIL_COD")), 1);
-        QCOMPARE(q.text(QStringLiteral("OWNER_LIST")), QStringLiteral("1"));
-        QCOMPARE(q.text(QStringLiteral("CREATOR_NAME")), QStringLiteral("region"));
-        QCOMPARE(q.text(QStringLiteral("BG_COD")), QStringLiteral("БЖ-17"));
-        QCOMPARE(q.text(QStringLiteral("AB_COD")), QStringLiteral("АБ-42"));
-        QCOMPARE(q.text(QStringLiteral("COMMENT3")), QStringLiteral("Термінал\r\nАБ"));
-        QCOMPARE(q.text(QStringLiteral("COMMENT4")), kAddFields);
-        QCOMPARE(q.dateTime(QStringLiteral("DATACREATE")), QDateTime(QDate(1980, 1, 1), QTime(0, 0)));
-        QVERIFY(q.isNull(QStringLiteral("DATAR")));
+        QCOMPARE(q.integer(u"N_NAKL"_s), number);
+        QCOMPARE(q.integer(u"OPERCODE"_s), 1);
+        QCOMPARE(q.integer(u"STATE"_s), 0);
+        QCOMPARE(q.integer(u"TOVAR_COD"_s), 1);
+        QCOMPARE(q.integer(u"IS_GAR"_s), 2);
+        QCOMPARE(q.integer(u"PRIYOM_COD"_s), 5);
+        QCOMPARE(q.integer(u"REGION_USER_IN"_s), 1);
+        QCOMPARE(q.integer(u"REGION_USER_OUT"_s), 0);
+        QCOMPARE(q.integer(u"EDIT_OWNER"_s), 1);
+        QCOMPARE(q.integer(u"CH_COUNT"_s), 1);
+        QCOMPARE(q.integer(u"VIDDIL_COD"_s), 1);
+        QCOMPARE(q.text(u"OWNER_LIST"_s), u"1"_s);
+        QCOMPARE(q.text(u"CREATOR_NAME"_s), u"region"_s);
+        QCOMPARE(q.text(u"BG_COD"_s), u"БЖ-17"_s);
+        QCOMPARE(q.text(u"AB_COD"_s), u"АБ-42"_s);
+        QCOMPARE(q.text(u"COMMENT3"_s), u"Термінал\r\nАБ"_s);
+        QCOMPARE(q.text(u"COMMENT4"_s), kAddFields);
+        QCOMPARE(q.dateTime(u"DATACREATE"_s), QDateTime(QDate(1980, 1, 1), QTime(0, 0)));
+        QVERIFY(q.isNull(u"DATAR"_s));
         // Not in the insert: the issue window takes the zero date for "not issued".
-        QCOMPARE(q.dateTime(QStringLiteral("DATA2V_REGION")), kZeroDate);
+        QCOMPARE(q.dateTime(u"DATA2V_REGION"_s), kZeroDate);
         q.close();
 
         // The register's number search finds it, with the model's name.
-        Query search(QStringLiteral("select * from operate o,tovar_list t where \n"
+        Query search(u"select * from operate o,tovar_list t where \n"
                                     "t.id=o.tovar_cod and o.opercode = 1  and o.client_name=(select name from client where\n"
-                                    "id=:ccod) and o.n_nakl = :n\norder by o.n_nakl"));
-        search.bind(QStringLiteral("ccod"), QStringLiteral("1")).bind(QStringLiteral("n"), QString::number(number)).exec();
+                                    "id=:ccod) and o.n_nakl = :n\norder by o.n_nakl"_s);
+        search.bind(u"ccod"_s, u"1"_s).bind(u"n"_s, QString::number(number)).exec();
         QVERIFY(search.next());
-        QCOMPARE(search.integer(QStringLiteral("ID")), id);
-        QCOMPARE(search.text(QStringLiteral("NAME")), QStringLiteral("Nokia 6300"));
+        QCOMPARE(search.integer(u"ID"_s), id);
+        QCOMPARE(search.text(u"NAME"_s), u"Nokia 6300"_s);
         QVERIFY(!search.next());
     }
 
@@ -295,134 +294,133 @@ private slots:
     void intakeWithoutAModelIsRefused_data()
     {
         QTest::addColumn<QVariant>("model");
-        QTest::newRow("empty text") << QVariant(QStringLiteral(""));
-        QTest::newRow("no such model") << QVariant(QStringLiteral("999999"));
+        QTest::newRow("empty text") << QVariant(u""_s);
+        QTest::newRow("no such model") << QVariant(u"999999"_s);
         QTest::newRow("zero") << QVariant(0);
         QTest::newRow("null") << QVariant();
     }
     void intakeWithoutAModelIsRefused()
     {
         QFETCH(QVariant, model);
-        const qint64 number = nextNumber(QStringLiteral("PRIYOM_GEN"));
+        const qint64 number = nextNumber(u"PRIYOM_GEN"_s);
         QVERIFY_THROWS_EXCEPTION(DbError, insertIntake(number, model));
         Connection::main().rollback();
-        QCOMPARE(test::adminValue(QStringLiteral("select count(*) from operate where n_nakl = :n"),
-                                  {{QStringLiteral("n"), number}}).toInt(), 0);
+        QCOMPARE(test::adminValue(u"select count(*) from operate where n_nakl = :n"_s,
+                                  {{u"n"_s, number}}).toInt(), 0);
     }
 
     void intakeEditCannotLoseTheModel()
     {
-        const qint64 id = insertIntake(nextNumber(QStringLiteral("PRIYOM_GEN")), 3);
-        Query edit(QStringLiteral("update operate set ime=:ime, tovar_cod=:model where id=:id"));
-        edit.bind(QStringLiteral("ime"), QStringLiteral("35412301000000")).bind(QStringLiteral("id"), id);
-        edit.bind(QStringLiteral("model"), QStringLiteral(""));
+        const qint64 id = insertIntake(nextNumber(u"PRIYOM_GEN"_s), 3);
+        Query edit(u"update operate set ime=:ime, tovar_cod=:model where id=:id"_s);
+        edit.bind(u"ime"_s, u"35412301000000"_s).bind(u"id"_s, id);
+        edit.bind(u"model"_s, u""_s);
         QVERIFY_THROWS_EXCEPTION(DbError, edit.exec());
-        edit.bind(QStringLiteral("model"), QStringLiteral("4")).exec();
-        QCOMPARE(value(QStringLiteral("select tovar_cod from operate where id = :id"), {{QStringLiteral("id"), id}}).toInt(), 4);
+        edit.bind(u"model"_s, u"4"_s).exec();
+        QCOMPARE(value(u"select tovar_cod from operate where id = :id"_s, {{u"id"_s, id}}).toInt(), 4);
     }
 
     void listWithItsLinesIsStored()
     {
-        const qint64 order = nextNumber(QStringLiteral("PRIYOM_GEN"));
+        const qint64 order = nextNumber(u"PRIYOM_GEN"_s);
         insertIntake(order, 1);
-        const qint64 number = nextNumber(QStringLiteral("RAHUNOK_NAKL_GEN"));
+        const qint64 number = nextNumber(u"RAHUNOK_NAKL_GEN"_s);
         const qint64 list = insertList(number, 3);
         QVERIFY(list > 0);
 
         Query line(kLineInsert);
-        line.bind(QStringLiteral("model"), QStringLiteral("Nokia 6300"))
-            .bind(QStringLiteral("sumav"), QStringLiteral("350"))
-            .bind(QStringLiteral("n_nakl"), QString::number(order))
-            .bind(QStringLiteral("relcod"), QString::number(list))
-            .bind(QStringLiteral("data"), now())
-            .bind(QStringLiteral("user_name"), QStringLiteral("region"));
+        line.bind(u"model"_s, u"Nokia 6300"_s)
+            .bind(u"sumav"_s, u"350"_s)
+            .bind(u"n_nakl"_s, QString::number(order))
+            .bind(u"relcod"_s, QString::number(list))
+            .bind(u"data"_s, now())
+            .bind(u"user_name"_s, u"region"_s);
         line.exec();
         line.exec();
 
         // Read back by name: the positional values went to the right columns.
-        Query q(QStringLiteral("select id, tovar_name, od_vym, kilkist, cina, n_nakl, relcod, creator_name, data "
-                               "from rahunok_detal where relcod = :l order by id"));
-        q.bind(QStringLiteral("l"), list).exec();
+        Query q(u"select id, tovar_name, od_vym, kilkist, cina, n_nakl, relcod, creator_name, data "
+                               "from rahunok_detal where relcod = :l order by id"_s);
+        q.bind(u"l"_s, list).exec();
         int count = 0;
         qint64 lastId = 0;
         while (q.next()) {
             ++count;
-            QVERIFY(q.integer(QStringLiteral("ID")) > lastId);
-            lastId = q.integer(QStringLiteral("ID"));
-            QCOMPARE(q.text(QStringLiteral("TOVAR_NAME")), QStringLiteral("Nokia 6300"));
-            QCOMPARE(q.text(QStringLiteral("OD_VYM")), QStringLiteral("шт."));
-            QCOMPARE(q.integer(QStringLiteral("KILKIST")), 1);
-            QCOMPARE(q.number(QStringLiteral("CINA")), 350.0);
-            QCOMPARE(q.integer(QStringLiteral("N_NAKL")), order);
-            QCOMPARE(q.text(QStringLiteral("CREATOR_NAME")), QStringLiteral("region"));
-            QVERIFY(!q.isNull(QStringLiteral("DATA")));
+            QVERIFY(q.integer(u"ID"_s) > lastId);
+            lastId = q.integer(u"ID"_s);
+            QCOMPARE(q.text(u"TOVAR_NAME"_s), u"Nokia 6300"_s);
+            QCOMPARE(q.text(u"OD_VYM"_s), u"шт."_s);
+            QCOMPARE(q.integer(u"KILKIST"_s), 1);
+            QCOMPARE(q.number(u"CINA"_s), 350.0);
+            QCOMPARE(q.integer(u"N_NAKL"_s), order);
+            QCOMPARE(q.text(u"CREATOR_NAME"_s), u"region"_s);
+            QVERIFY(!q.isNull(u"DATA"_s));
         }
         QCOMPARE(count, 2);
         q.close();
 
-        Query total(QStringLiteral("update operate set suma=:s where opercode=6 and n_nakl=:n"));
-        total.bind(QStringLiteral("s"), QStringLiteral("700")).bind(QStringLiteral("n"), QString::number(number)).exec();
+        Query total(u"update operate set suma=:s where opercode=6 and n_nakl=:n"_s);
+        total.bind(u"s"_s, u"700"_s).bind(u"n"_s, QString::number(number)).exec();
         QCOMPARE(total.rowsAffected(), 1);
 
         // The list view joins the lines to the list and the orders by number.
-        Query view(QStringLiteral(
-            "select rd.n_nakl,rd.tovar_name,rd.cina,(select data from operate where n_nakl=rd.n_nakl),\n"
+        Query view(u"select rd.n_nakl,rd.tovar_name,rd.cina,(select data from operate where n_nakl=rd.n_nakl),\n"
             "(select ime from operate where n_nakl=rd.n_nakl),(select is_gar from operate where n_nakl=rd.n_nakl),\n"
             "(select out_gar from operate where n_nakl=rd.n_nakl) from RAHUNOK_DETAL rd,operate op where rd.relcod=op.id "
-            "and op.opercode=6 and op.n_nakl =:n"));
-        view.bind(QStringLiteral("n"), QString::number(number)).exec();
+            "and op.opercode=6 and op.n_nakl =:n"_s);
+        view.bind(u"n"_s, QString::number(number)).exec();
         QVERIFY(view.next());
-        QCOMPARE(view.text(QStringLiteral("IME")), QStringLiteral("356789012345678"));
-        QCOMPARE(view.integer(QStringLiteral("IS_GAR")), 2);
+        QCOMPARE(view.text(u"IME"_s), u"356789012345678"_s);
+        QCOMPARE(view.integer(u"IS_GAR"_s), 2);
 
-        Query row(QStringLiteral("select optype, is_execr, is_execv, state, owner_list, edit_owner, suma, data2v_region "
-                                 "from operate where id = :id"));
-        row.bind(QStringLiteral("id"), list).exec();
+        Query row(u"select optype, is_execr, is_execv, state, owner_list, edit_owner, suma, data2v_region "
+                                 "from operate where id = :id"_s);
+        row.bind(u"id"_s, list).exec();
         QVERIFY(row.next());
-        QCOMPARE(row.integer(QStringLiteral("OPTYPE")), 3);
-        QCOMPARE(row.integer(QStringLiteral("IS_EXECR")), 1);
-        QCOMPARE(row.integer(QStringLiteral("IS_EXECV")), 0);
-        QCOMPARE(row.text(QStringLiteral("OWNER_LIST")), QStringLiteral("1 7"));
-        QCOMPARE(row.integer(QStringLiteral("EDIT_OWNER")), 7);
-        QCOMPARE(row.number(QStringLiteral("SUMA")), 700.0);
-        QCOMPARE(row.dateTime(QStringLiteral("DATA2V_REGION")), kZeroDate);
+        QCOMPARE(row.integer(u"OPTYPE"_s), 3);
+        QCOMPARE(row.integer(u"IS_EXECR"_s), 1);
+        QCOMPARE(row.integer(u"IS_EXECV"_s), 0);
+        QCOMPARE(row.text(u"OWNER_LIST"_s), u"1 7"_s);
+        QCOMPARE(row.integer(u"EDIT_OWNER"_s), 7);
+        QCOMPARE(row.number(u"SUMA"_s), 700.0);
+        QCOMPARE(row.dateTime(u"DATA2V_REGION"_s), kZeroDate);
     }
 
     void loginHistoryRowIsStoredInItsOrder()
     {
         const QDateTime at = now();
         Query ins(kHistoryInsert);
-        ins.bind(QStringLiteral("login"), QStringLiteral("DEMO"))
-            .bind(QStringLiteral("pass"), QStringLiteral("demo123"))
-            .bind(QStringLiteral("data"), at)
-            .bind(QStringLiteral("ip"), clientAddress())
-            .bind(QStringLiteral("id"), QStringLiteral("1"))
+        ins.bind(u"login"_s, u"DEMO"_s)
+            .bind(u"pass"_s, u"demo123"_s)
+            .bind(u"data"_s, at)
+            .bind(u"ip"_s, clientAddress())
+            .bind(u"id"_s, u"1"_s)
             .exec();
-        Query q(QStringLiteral("select * from mhistory where user_cod=:u and data_in>:since order by data_in desc"));
-        q.bind(QStringLiteral("u"), QStringLiteral("1")).bind(QStringLiteral("since"), at.addDays(-30)).exec();
+        Query q(u"select * from mhistory where user_cod=:u and data_in>:since order by data_in desc"_s);
+        q.bind(u"u"_s, u"1"_s).bind(u"since"_s, at.addDays(-30)).exec();
         QVERIFY(q.next());
-        QVERIFY(q.integer(QStringLiteral("ID")) > 0);
-        QCOMPARE(q.text(QStringLiteral("LOGIN")), QStringLiteral("DEMO"));
-        QCOMPARE(q.text(QStringLiteral("PASS")), QStringLiteral("demo123"));
-        QCOMPARE(q.dateTime(QStringLiteral("DATA_IN")), at);
-        QCOMPARE(q.text(QStringLiteral("IP")), clientAddress());
-        QCOMPARE(q.integer(QStringLiteral("IS_OK")), 1);
-        QCOMPARE(q.integer(QStringLiteral("USER_COD")), 1);
+        QVERIFY(q.integer(u"ID"_s) > 0);
+        QCOMPARE(q.text(u"LOGIN"_s), u"DEMO"_s);
+        QCOMPARE(q.text(u"PASS"_s), u"demo123"_s);
+        QCOMPARE(q.dateTime(u"DATA_IN"_s), at);
+        QCOMPARE(q.text(u"IP"_s), clientAddress());
+        QCOMPARE(q.integer(u"IS_OK"_s), 1);
+        QCOMPARE(q.integer(u"USER_COD"_s), 1);
     }
 
     // The issue window reads "no date of issue yet" as the zero date.
     void dateOfIssueDefaultsToTheZeroDate_data()
     {
         QTest::addColumn<QString>("insert");
-        QTest::newRow("column left out") << QStringLiteral("insert into operate (id, opercode, n_nakl) values (0, 6, :n)");
-        QTest::newRow("NULL sent") << QStringLiteral("insert into operate (id, opercode, n_nakl, data2v_region) values (0, 6, :n, null)");
+        QTest::newRow("column left out") << u"insert into operate (id, opercode, n_nakl) values (0, 6, :n)"_s;
+        QTest::newRow("NULL sent") << u"insert into operate (id, opercode, n_nakl, data2v_region) values (0, 6, :n, null)"_s;
     }
     void dateOfIssueDefaultsToTheZeroDate()
     {
         QFETCH(QString, insert);
-        const qint64 number = nextNumber(QStringLiteral("RAHUNOK_NAKL_GEN"));
-        Query(insert).bind(QStringLiteral("n"), number).exec();
-        QCOMPARE(value(QStringLiteral("select data2v_region from operate where n_nakl = :n"), {{QStringLiteral("n"), number}})
+        const qint64 number = nextNumber(u"RAHUNOK_NAKL_GEN"_s);
+        Query(insert).bind(u"n"_s, number).exec();
+        QCOMPARE(value(u"select data2v_region from operate where n_nakl = :n"_s, {{u"n"_s, number}})
                      .toDateTime(),
                  kZeroDate);
     }
@@ -431,8 +429,8 @@ private slots:
     // orders by number alone, across both kinds of rows.
     void intakeAndListNumbersNeverMeet()
     {
-        const qint64 intake = nextNumber(QStringLiteral("priyom_gen"));
-        const qint64 list = nextNumber(QStringLiteral("rahunok_nakl_gen"));
+        const qint64 intake = nextNumber(u"priyom_gen"_s);
+        const qint64 list = nextNumber(u"rahunok_nakl_gen"_s);
         QVERIFY2(intake > 1000 && intake < 1000000, qPrintable(QString::number(intake)));
         QVERIFY2(list > 1000000, qPrintable(QString::number(list)));
     }
@@ -441,29 +439,26 @@ private slots:
     void clientWritesWhatItsWindowsWrite_data()
     {
         QTest::addColumn<QString>("sql");
-        QTest::newRow("intake edit") << QStringLiteral(
-            "update operate set\nime=:t\n,tovar_cod='1'\n,is_gar=3\n,serial=:t\n,msn=:t\n,dataprodag='01.02.2012'\n"
-            ",comment3=:t\n,comment2=:t\n,comment=:t\n,ab_cod=:t\n,bg_cod=:t\n,comment4=:t\nwhere id=:id");
-        QTest::newRow("issue") << QStringLiteral(
-            "update operate set\ndata2v_region=:d,\nCOMMENTV=:t,\nCOMMENT2V=:t,\ncomment4=:t,\nsumav=:s,\nsuma_all=:s,\n"
-            "is_proplat=1,\nregion_user_out=1\nwhere id=:id");
-        QTest::newRow("cost approval") << QStringLiteral("update operate set is_execr=3,commentr = :t where id=:id");
-        QTest::newRow("receipt confirmed") << QStringLiteral("update operate set is_execv = 1 where id=:id");
-        QTest::newRow("list total") << QStringLiteral("update operate set suma=:s where id=:id");
-        QTest::newRow("password change") << QStringLiteral("update region_user set pass=:t where id=:uid");
-        QTest::newRow("account blocked") << QStringLiteral("update region_user set is_active=0 where id=:uid");
-        QTest::newRow("new IMEI prefix") << QStringLiteral(
-            "INSERT INTO IMETABLE (ID, IME, TOVAR_COD, DATA, PCODE, PCODE2, ICHANGE, LAST_UPDATE, LAST_USER_NAME)\n"
-            "VALUES (0, '35999901', '2', :d,'','', 0,:d,'')");
+        QTest::newRow("intake edit") << u"update operate set\nime=:t\n,tovar_cod='1'\n,is_gar=3\n,serial=:t\n,msn=:t\n,dataprodag='01.02.2012'\n"
+            ",comment3=:t\n,comment2=:t\n,comment=:t\n,ab_cod=:t\n,bg_cod=:t\n,comment4=:t\nwhere id=:id"_s;
+        QTest::newRow("issue") << u"update operate set\ndata2v_region=:d,\nCOMMENTV=:t,\nCOMMENT2V=:t,\ncomment4=:t,\nsumav=:s,\nsuma_all=:s,\n"
+            "is_proplat=1,\nregion_user_out=1\nwhere id=:id"_s;
+        QTest::newRow("cost approval") << u"update operate set is_execr=3,commentr = :t where id=:id"_s;
+        QTest::newRow("receipt confirmed") << u"update operate set is_execv = 1 where id=:id"_s;
+        QTest::newRow("list total") << u"update operate set suma=:s where id=:id"_s;
+        QTest::newRow("password change") << u"update region_user set pass=:t where id=:uid"_s;
+        QTest::newRow("account blocked") << u"update region_user set is_active=0 where id=:uid"_s;
+        QTest::newRow("new IMEI prefix") << u"INSERT INTO IMETABLE (ID, IME, TOVAR_COD, DATA, PCODE, PCODE2, ICHANGE, LAST_UPDATE, LAST_USER_NAME)\n"
+            "VALUES (0, '35999901', '2', :d,'','', 0,:d,'')"_s;
     }
     void clientWritesWhatItsWindowsWrite()
     {
         QFETCH(QString, sql);
-        const qint64 id = insertIntake(nextNumber(QStringLiteral("PRIYOM_GEN")), 1);
+        const qint64 id = insertIntake(nextNumber(u"PRIYOM_GEN"_s), 1);
         Query q(sql);
-        const QVariantMap binds{{QStringLiteral("t"), QStringLiteral("Текст")}, {QStringLiteral("d"), now()},
-                                {QStringLiteral("s"), QStringLiteral("150.00")}, {QStringLiteral("id"), id},
-                                {QStringLiteral("uid"), 4}};
+        const QVariantMap binds{{u"t"_s, u"Текст"_s}, {u"d"_s, now()},
+                                {u"s"_s, u"150.00"_s}, {u"id"_s, id},
+                                {u"uid"_s, 4}};
         for (auto it = binds.begin(); it != binds.end(); ++it)
             if (sql.contains(QLatin1Char(':') + it.key()))
                 q.bind(it.key(), it.value());
@@ -476,24 +471,24 @@ private slots:
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("unchanged");
-        const QString accounts = QStringLiteral("select count(*) || min(access_level) || max(access_level) from region_user");
-        const QString operations = QStringLiteral("select count(*) from operate");
-        QTest::newRow("delete accounts") << QStringLiteral("delete from region_user") << accounts;
-        QTest::newRow("raise own access level") << QStringLiteral("update region_user set access_level=3") << accounts;
-        QTest::newRow("add an account") << QStringLiteral("insert into region_user (id, name, pass) values (0, 'X', 'x')") << accounts;
-        QTest::newRow("delete operations") << QStringLiteral("delete from operate") << operations;
-        QTest::newRow("change the repair stage") << QStringLiteral("update operate set state=2") << operations;
-        QTest::newRow("change a point") << QStringLiteral("update client set k1=100") << QStringLiteral("select max(k1) from client");
-        QTest::newRow("add a client") << QStringLiteral("insert into client (id, name) values (0, 'X')") << QStringLiteral("select count(*) from client");
-        QTest::newRow("add a model") << QStringLiteral("insert into tovar_list (id, name) values (0, 'X')") << QStringLiteral("select count(*) from tovar_list");
-        QTest::newRow("delete a list line") << QStringLiteral("delete from rahunok_detal") << QStringLiteral("select count(*) from rahunok_detal");
-        QTest::newRow("clear the history") << QStringLiteral("delete from mhistory") << QStringLiteral("select count(*) from mhistory");
-        QTest::newRow("release a version") << QStringLiteral("insert into m_program (id, version) values (0, '9.9')") << QStringLiteral("select max(version) from m_program");
-        QTest::newRow("drop a table") << QStringLiteral("drop table operate") << operations;
-        QTest::newRow("create a table") << QStringLiteral("create table extra (a integer)") << operations;
-        QTest::newRow("reset a number sequence") << QStringLiteral("alter sequence priyom_gen restart with 1") << operations;
-        QTest::newRow("take IDs") << QStringLiteral("select gen_id(operate_gen, 1000) from rdb$database") << operations;
-        QTest::newRow("number from an ID sequence") << QStringLiteral("select id from get_n_nakl('OPERATE_GEN')") << operations;
+        const QString accounts = u"select count(*) || min(access_level) || max(access_level) from region_user"_s;
+        const QString operations = u"select count(*) from operate"_s;
+        QTest::newRow("delete accounts") << u"delete from region_user"_s << accounts;
+        QTest::newRow("raise own access level") << u"update region_user set access_level=3"_s << accounts;
+        QTest::newRow("add an account") << u"insert into region_user (id, name, pass) values (0, 'X', 'x')"_s << accounts;
+        QTest::newRow("delete operations") << u"delete from operate"_s << operations;
+        QTest::newRow("change the repair stage") << u"update operate set state=2"_s << operations;
+        QTest::newRow("change a point") << u"update client set k1=100"_s << u"select max(k1) from client"_s;
+        QTest::newRow("add a client") << u"insert into client (id, name) values (0, 'X')"_s << u"select count(*) from client"_s;
+        QTest::newRow("add a model") << u"insert into tovar_list (id, name) values (0, 'X')"_s << u"select count(*) from tovar_list"_s;
+        QTest::newRow("delete a list line") << u"delete from rahunok_detal"_s << u"select count(*) from rahunok_detal"_s;
+        QTest::newRow("clear the history") << u"delete from mhistory"_s << u"select count(*) from mhistory"_s;
+        QTest::newRow("release a version") << u"insert into m_program (id, version) values (0, '9.9')"_s << u"select max(version) from m_program"_s;
+        QTest::newRow("drop a table") << u"drop table operate"_s << operations;
+        QTest::newRow("create a table") << u"create table extra (a integer)"_s << operations;
+        QTest::newRow("reset a number sequence") << u"alter sequence priyom_gen restart with 1"_s << operations;
+        QTest::newRow("take IDs") << u"select gen_id(operate_gen, 1000) from rdb$database"_s << operations;
+        QTest::newRow("number from an ID sequence") << u"select id from get_n_nakl('OPERATE_GEN')"_s << operations;
     }
     void clientIsRefusedWhatItNeverDoes()
     {
@@ -518,26 +513,25 @@ private slots:
     {
         QTest::addColumn<QString>("prefix");
         QTest::addColumn<QVariant>("model");
-        QTest::newRow("known prefix again") << QStringLiteral("356789") << QVariant(QStringLiteral("2"));
-        QTest::newRow("empty model") << QStringLiteral("35111122") << QVariant(QStringLiteral(""));
-        QTest::newRow("no such model") << QStringLiteral("35111122") << QVariant(QStringLiteral("999999"));
+        QTest::newRow("known prefix again") << u"356789"_s << QVariant(u"2"_s);
+        QTest::newRow("empty model") << u"35111122"_s << QVariant(u""_s);
+        QTest::newRow("no such model") << u"35111122"_s << QVariant(u"999999"_s);
     }
     void imeiPrefixesStayUsable()
     {
         QFETCH(QString, prefix);
         QFETCH(QVariant, model);
-        Query ins(QStringLiteral("INSERT INTO IMETABLE (ID, IME, TOVAR_COD, DATA, PCODE, PCODE2, ICHANGE, LAST_UPDATE, "
-                                 "LAST_USER_NAME)\nVALUES (0, :p, :m, :d,'','', 0,:d,'')"));
-        ins.bind(QStringLiteral("p"), prefix).bind(QStringLiteral("m"), model).bind(QStringLiteral("d"), now());
+        Query ins(u"INSERT INTO IMETABLE (ID, IME, TOVAR_COD, DATA, PCODE, PCODE2, ICHANGE, LAST_UPDATE, "
+                                 "LAST_USER_NAME)\nVALUES (0, :p, :m, :d,'','', 0,:d,'')"_s);
+        ins.bind(u"p"_s, prefix).bind(u"m"_s, model).bind(u"d"_s, now());
         QVERIFY_THROWS_EXCEPTION(DbError, ins.exec());
         Connection::main().rollback();
 
-        Query lookup(QStringLiteral(
-            "select tl.name,tm.name,tt.name from tovar_list tl,tovar_model tm, tovar_type tt where tt.id=tl.type_cod "
-            "and tm.id=tl.model_cod and tl.id=(select tovar_cod from imetable where ime = :p)"));
-        lookup.bind(QStringLiteral("p"), QStringLiteral("356789")).exec();
+        Query lookup(u"select tl.name,tm.name,tt.name from tovar_list tl,tovar_model tm, tovar_type tt where tt.id=tl.type_cod "
+            "and tm.id=tl.model_cod and tl.id=(select tovar_cod from imetable where ime = :p)"_s);
+        lookup.bind(u"p"_s, u"356789"_s).exec();
         QVERIFY(lookup.next());
-        QCOMPARE(lookup.value(0).toString(), QStringLiteral("Nokia 6300"));
+        QCOMPARE(lookup.value(0).toString(), u"Nokia 6300"_s);
     }
 
     // Texts go through the UTF-8 connection into WIN1251 columns and back,
@@ -545,27 +539,27 @@ private slots:
     void ukrainianTextRoundTrips_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::newRow("alphabet") << QStringLiteral("АБВГҐДЕЄЖЗИІЇЙКЛМНОПРСТУФХЦЧШЩЬЮЯабвгґдеєжзиіїйклмнопрстуфхцчшщьюя");
-        QTest::newRow("apostrophes and signs") << QStringLiteral("Д'ячук П’ятниця № 5 «лапки» — тире");
-        QTest::newRow("field markers") << QStringLiteral("a\u00a4 b\u00a9!c");
-        QTest::newRow("line breaks") << QStringLiteral("рядок 1\r\nрядок 2\r\n");
+        QTest::newRow("alphabet") << u"АБВГҐДЕЄЖЗИІЇЙКЛМНОПРСТУФХЦЧШЩЬЮЯабвгґдеєжзиіїйклмнопрстуфхцчшщьюя"_s;
+        QTest::newRow("apostrophes and signs") << u"Д'ячук П’ятниця № 5 «лапки» — тире"_s;
+        QTest::newRow("field markers") << u"a\u00a4 b\u00a9!c"_s;
+        QTest::newRow("line breaks") << u"рядок 1\r\nрядок 2\r\n"_s;
     }
     void ukrainianTextRoundTrips()
     {
         QFETCH(QString, text);
-        Query ins(QStringLiteral("insert into mhistory (id, login, pass) values (0, :t, :t) returning id"));
-        ins.bind(QStringLiteral("t"), text).exec();
+        Query ins(u"insert into mhistory (id, login, pass) values (0, :t, :t) returning id"_s);
+        ins.bind(u"t"_s, text).exec();
         QVERIFY(ins.next());
-        const qint64 id = ins.integer(QStringLiteral("ID"));
-        Query q(QStringLiteral("select login, octet_length(login) as bytes from mhistory where id = :id"));
-        q.bind(QStringLiteral("id"), id).exec();
+        const qint64 id = ins.integer(u"ID"_s);
+        Query q(u"select login, octet_length(login) as bytes from mhistory where id = :id"_s);
+        q.bind(u"id"_s, id).exec();
         QVERIFY(q.next());
-        QCOMPARE(q.text(QStringLiteral("LOGIN")), text);
-        QCOMPARE(q.integer(QStringLiteral("BYTES")), text.size());
+        QCOMPARE(q.text(u"LOGIN"_s), text);
+        QCOMPARE(q.integer(u"BYTES"_s), text.size());
         q.close();
         // A search by the text finds it too (the customer search uses LIKE).
-        const QVariantMap prefix{{QStringLiteral("t"), QString(text.left(5) + QLatin1Char('%'))}};
-        QVERIFY(value(QStringLiteral("select count(*) from mhistory where login like :t"), prefix).toInt() > 0);
+        const QVariantMap prefix{{u"t"_s, QString(text.left(5) + QLatin1Char('%'))}};
+        QVERIFY(value(u"select count(*) from mhistory where login like :t"_s, prefix).toInt() > 0);
     }
 
     // The accounts of the baseline, as the login reads them.
@@ -575,11 +569,11 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<int>("active");
         QTest::addColumn<int>("level");
-        QTest::newRow("DEMO") << QStringLiteral("DEMO") << QStringLiteral("demo123") << 1 << 2;
-        QTest::newRow("PARTS") << QStringLiteral("PARTS") << QStringLiteral("parts123") << 1 << 3;
-        QTest::newRow("KASA") << QStringLiteral("KASA") << QStringLiteral("kasa123") << 1 << 1;
-        QTest::newRow("NEWUSER") << QStringLiteral("NEWUSER") << QStringLiteral("newuser") << 1 << 1;
-        QTest::newRow("BLOCKED") << QStringLiteral("BLOCKED") << QStringLiteral("blocked123") << 0 << 1;
+        QTest::newRow("DEMO") << u"DEMO"_s << u"demo123"_s << 1 << 2;
+        QTest::newRow("PARTS") << u"PARTS"_s << u"parts123"_s << 1 << 3;
+        QTest::newRow("KASA") << u"KASA"_s << u"kasa123"_s << 1 << 1;
+        QTest::newRow("NEWUSER") << u"NEWUSER"_s << u"newuser"_s << 1 << 1;
+        QTest::newRow("BLOCKED") << u"BLOCKED"_s << u"blocked123"_s << 0 << 1;
     }
     void baselineAccounts()
     {
@@ -587,37 +581,36 @@ private slots:
         QFETCH(QString, password);
         QFETCH(int, active);
         QFETCH(int, level);
-        const QVariantMap binds{{QStringLiteral("l"), login}, {QStringLiteral("p"), password}};
-        QCOMPARE(value(QStringLiteral("select count (id) as cid from region_user where name=:l and pass=:p"), binds).toInt(), 1);
+        const QVariantMap binds{{u"l"_s, login}, {u"p"_s, password}};
+        QCOMPARE(value(u"select count (id) as cid from region_user where name=:l and pass=:p"_s, binds).toInt(), 1);
         // Exact comparison: the login is upper-case, the password as typed.
-        const QVariantMap lowerLogin{{QStringLiteral("l"), login.toLower()}, {QStringLiteral("p"), password}};
-        const QVariantMap upperPassword{{QStringLiteral("l"), login}, {QStringLiteral("p"), password.toUpper()}};
-        QCOMPARE(value(QStringLiteral("select count (id) as cid from region_user where name=:l and pass=:p"), lowerLogin).toInt(), 0);
-        QCOMPARE(value(QStringLiteral("select count (id) as cid from region_user where name=:l and pass=:p"), upperPassword).toInt(), 0);
+        const QVariantMap lowerLogin{{u"l"_s, login.toLower()}, {u"p"_s, password}};
+        const QVariantMap upperPassword{{u"l"_s, login}, {u"p"_s, password.toUpper()}};
+        QCOMPARE(value(u"select count (id) as cid from region_user where name=:l and pass=:p"_s, lowerLogin).toInt(), 0);
+        QCOMPARE(value(u"select count (id) as cid from region_user where name=:l and pass=:p"_s, upperPassword).toInt(), 0);
 
-        Query account(QStringLiteral(
-            "select c.nacinka,c.k1,c.k2,r.id,r.access_level,r.is_active,r.comment,r.client_cod,r.adres,r.fio,c.dyrector,"
+        Query account(u"select c.nacinka,c.k1,c.k2,r.id,r.access_level,r.is_active,r.comment,r.client_cod,r.adres,r.fio,c.dyrector,"
             "c.np_pdv,c.name,r.db_name from region_user r,client c where  c.id=r.client_cod and r.id =(select id from "
-            "region_user where name=:l and pass=:p)"));
-        account.bind(QStringLiteral("l"), login).bind(QStringLiteral("p"), password).exec();
+            "region_user where name=:l and pass=:p)"_s);
+        account.bind(u"l"_s, login).bind(u"p"_s, password).exec();
         QVERIFY(account.next());
-        QCOMPARE(account.integer(QStringLiteral("IS_ACTIVE")), active);
-        QCOMPARE(account.integer(QStringLiteral("ACCESS_LEVEL")), level);
-        QCOMPARE(account.text(QStringLiteral("NAME")), QStringLiteral("Мобі-Сервіс Хрещатик"));
-        QCOMPARE(account.number(QStringLiteral("K1")), 25.0);
-        QCOMPARE(account.number(QStringLiteral("NACINKA")), 20.0);
-        QCOMPARE(account.text(QStringLiteral("DB_NAME")), QStringLiteral("Київ"));
-        const QString fio = account.text(QStringLiteral("FIO"));
+        QCOMPARE(account.integer(u"IS_ACTIVE"_s), active);
+        QCOMPARE(account.integer(u"ACCESS_LEVEL"_s), level);
+        QCOMPARE(account.text(u"NAME"_s), u"Мобі-Сервіс Хрещатик"_s);
+        QCOMPARE(account.number(u"K1"_s), 25.0);
+        QCOMPARE(account.number(u"NACINKA"_s), 20.0);
+        QCOMPARE(account.text(u"DB_NAME"_s), u"Київ"_s);
+        const QString fio = account.text(u"FIO"_s);
         account.close();
 
-        Query own(QStringLiteral("select id,group_cod from client where name=:fio"));
-        own.bind(QStringLiteral("fio"), fio).exec();
+        Query own(u"select id,group_cod from client where name=:fio"_s);
+        own.bind(u"fio"_s, fio).exec();
         QVERIFY2(own.next(), qPrintable(fio));
-        QCOMPARE(own.integer(QStringLiteral("GROUP_COD")), 100000001);
+        QCOMPARE(own.integer(u"GROUP_COD"_s), 100000001);
 
         // NEWUSER starts with no history; the password rule counts from it.
         if (login == QLatin1String("NEWUSER"))
-            QCOMPARE(value(QStringLiteral("select count(id) from mhistory where login=:l"), binds).toInt(), 0);
+            QCOMPARE(value(u"select count(id) from mhistory where login=:l"_s, binds).toInt(), 0);
     }
 
     // The dictionary load needs at least one row in each dictionary.
@@ -625,13 +618,13 @@ private slots:
     {
         QTest::addColumn<QString>("count");
         QTest::addColumn<QString>("load");
-        QTest::newRow("databases") << QStringLiteral("select count(id) from databases") << QStringLiteral("select id,cod,name from databases");
-        QTest::newRow("engineers") << QStringLiteral("select count(id) from client where client_type=2") << QStringLiteral("select id,name from client where client_type=2");
-        QTest::newRow("reasons") << QStringLiteral("select count(id) from prychyna") << QStringLiteral("select id,name,ptype from prychyna");
-        QTest::newRow("manufacturers") << QStringLiteral("select count(id) from TOVAR_MODEL") << QStringLiteral("select id,name,kn from TOVAR_MODEL");
-        QTest::newRow("firms") << QStringLiteral("select count(id) from firma_prod") << QStringLiteral("select id,name,adres,town,telefon from firma_prod");
-        QTest::newRow("models") << QStringLiteral("select count(id) from tovar_list") << QStringLiteral("select id,name,model_cod from tovar_list");
-        QTest::newRow("types") << QStringLiteral("select count(id) from tovar_type where viddil_cod=1") << QStringLiteral("select id,name from tovar_type where viddil_cod=1");
+        QTest::newRow("databases") << u"select count(id) from databases"_s << u"select id,cod,name from databases"_s;
+        QTest::newRow("engineers") << u"select count(id) from client where client_type=2"_s << u"select id,name from client where client_type=2"_s;
+        QTest::newRow("reasons") << u"select count(id) from prychyna"_s << u"select id,name,ptype from prychyna"_s;
+        QTest::newRow("manufacturers") << u"select count(id) from TOVAR_MODEL"_s << u"select id,name,kn from TOVAR_MODEL"_s;
+        QTest::newRow("firms") << u"select count(id) from firma_prod"_s << u"select id,name,adres,town,telefon from firma_prod"_s;
+        QTest::newRow("models") << u"select count(id) from tovar_list"_s << u"select id,name,model_cod from tovar_list"_s;
+        QTest::newRow("types") << u"select count(id) from tovar_type where viddil_cod=1"_s << u"select id,name from tovar_type where viddil_cod=1"_s;
     }
     void dictionariesLoad()
     {

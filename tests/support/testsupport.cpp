@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace rp::test {
 
 MessageRecorder::MessageRecorder()
@@ -48,7 +50,7 @@ QString serverHost()
     // Taken once: tests change the variable to play an unreachable server.
     static const QString host = [] {
         const QString h = qEnvironmentVariable("RPORTAL_SERVER_HOST");
-        return h.isEmpty() ? QStringLiteral("127.0.0.2") : h;
+        return h.isEmpty() ? u"127.0.0.2"_s : h;
     }();
     return host;
 }
@@ -60,12 +62,12 @@ QString stateDir()
 
 static db::Connection &admin()
 {
-    static db::Connection c(QStringLiteral("rportal-test-admin"));
+    static db::Connection c(u"rportal-test-admin"_s);
     if (!c.isOpen()) {
-        QFile f(stateDir() + QStringLiteral("/firebird/sysdba.password"));
+        QFile f(stateDir() + u"/firebird/sysdba.password"_s);
         if (!f.open(QIODevice::ReadOnly))
             qFatal("The test server's SYSDBA password is missing (RPORTAL_TEST_STATE)");
-        c.open(serverHost(), QStringLiteral("SYSDBA"), QString::fromLatin1(f.readAll().trimmed()));
+        c.open(serverHost(), u"SYSDBA"_s, QString::fromLatin1(f.readAll().trimmed()));
     }
     return c;
 }

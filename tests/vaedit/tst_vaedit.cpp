@@ -14,6 +14,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 using namespace rp;
 using namespace rp::grid;
 
@@ -70,11 +72,11 @@ struct Window
     {
         auto *l = new QVBoxLayout(&w);
         before = new QLineEdit(&w);
-        edit = new TVAEdit(QStringLiteral("Клієнт:"), vtString, &w);
-        edit->setObjectName(QStringLiteral("e_client"));
+        edit = new TVAEdit(u"Клієнт:"_s, vtString, &w);
+        edit->setObjectName(u"e_client"_s);
         after = new QLineEdit(&w);
         button = new QToolButton(&w);
-        button->setText(QStringLiteral("Пошук"));
+        button->setText(u"Пошук"_s);
         l->addWidget(before);
         l->addWidget(edit);
         l->addWidget(after);
@@ -111,13 +113,13 @@ class TstVAEdit : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(QFontMetrics(QFont(QStringLiteral("DejaVu Sans"))).inFontUcs4(0x0407));
+        QVERIFY(QFontMetrics(QFont(u"DejaVu Sans"_s)).inFontUcs4(0x0407));
     }
 
     void init()
     {
         Formats::setLocale(kUkrainian);
-        QCOMPARE(Formats::shortDateFormat(), QStringLiteral("dd.MM.yyyy"));
+        QCOMPARE(Formats::shortDateFormat(), u"dd.MM.yyyy"_s);
     }
 
     // The user's commit: typing the same text again counts only for
@@ -132,16 +134,16 @@ private slots:
         QTest::addColumn<QString>("old");
         QTest::addColumn<QString>("stored");
 
-        QTest::newRow("string, same text") << int(vtString) << QStringLiteral("Київ") << QStringLiteral("Київ") << 0
-                                           << QStringLiteral("Київ") << QStringLiteral("Київ");
-        QTest::newRow("string, new text") << int(vtString) << QStringLiteral("Київ") << QStringLiteral("Львів") << 1
-                                          << QStringLiteral("Київ") << QStringLiteral("Львів");
-        QTest::newRow("date, same date") << int(vtDate) << QStringLiteral("01.02.2008") << QStringLiteral("01.02.2008") << 1
-                                         << QStringLiteral("01.02.2008") << QString::number(serial(2008, 2, 1));
-        QTest::newRow("float, same number") << int(vtFloat) << QStringLiteral("12,5") << QStringLiteral("12.5") << 0
-                                            << QStringLiteral("12,5") << QStringLiteral("12,5");
-        QTest::newRow("integer, grouped digits") << int(vtInteger) << QStringLiteral("7") << QStringLiteral("1 234") << 1
-                                                 << QStringLiteral("7") << QStringLiteral("1234");
+        QTest::newRow("string, same text") << int(vtString) << u"Київ"_s << u"Київ"_s << 0
+                                           << u"Київ"_s << u"Київ"_s;
+        QTest::newRow("string, new text") << int(vtString) << u"Київ"_s << u"Львів"_s << 1
+                                          << u"Київ"_s << u"Львів"_s;
+        QTest::newRow("date, same date") << int(vtDate) << u"01.02.2008"_s << u"01.02.2008"_s << 1
+                                         << u"01.02.2008"_s << QString::number(serial(2008, 2, 1));
+        QTest::newRow("float, same number") << int(vtFloat) << u"12,5"_s << u"12.5"_s << 0
+                                            << u"12,5"_s << u"12,5"_s;
+        QTest::newRow("integer, grouped digits") << int(vtInteger) << u"7"_s << u"1 234"_s << 1
+                                                 << u"7"_s << u"1234"_s;
     }
 
     void commitFiresTheValidateEvents()
@@ -179,7 +181,7 @@ private slots:
     {
         Window win;
         win.edit->SetCanSetModifyd(false);
-        win.edit->SetFromText(QStringLiteral("Новий"));
+        win.edit->SetFromText(u"Новий"_s);
         QCOMPARE(win.validates, 1);
         QVERIFY(!win.edit->Modified());
     }
@@ -195,8 +197,8 @@ private slots:
     {
         QFETCH(bool, withList);
         Window win;
-        win.edit->SetStrings({QStringLiteral("Київ"), QStringLiteral("Львів")});
-        win.edit->Value()->SetAsString(QStringLiteral("Київ"));
+        win.edit->SetStrings({u"Київ"_s, u"Львів"_s});
+        win.edit->Value()->SetAsString(u"Київ"_s);
         QVERIFY(win.ready());
         if (withList) {
             key(Qt::Key_F4);
@@ -204,17 +206,17 @@ private slots:
         } else {
             key(Qt::Key_F2);
         }
-        type(QStringLiteral("Льв"));
+        type(u"Льв"_s);
         key(Qt::Key_Escape);
         QVERIFY(!win.edit->IsEditing());
         QVERIFY(!win.edit->IsDroppedDown());
-        QCOMPARE(win.edit->Value()->AsString(), QStringLiteral("Київ"));
+        QCOMPARE(win.edit->Value()->AsString(), u"Київ"_s);
         QCOMPARE(win.validates + win.anyValidates, 0);
         QVERIFY(!win.edit->Modified());
         QVERIFY(win.w.isVisible()); // Escape went no further than the editor
         // Opened again, the editor shows the value, not what was typed.
         key(Qt::Key_F2);
-        QCOMPARE(win.edit->LineEditor()->text(), QStringLiteral("Київ"));
+        QCOMPARE(win.edit->LineEditor()->text(), u"Київ"_s);
     }
 
     // Delete on the closed control stores the empty value of the type.
@@ -226,11 +228,11 @@ private slots:
         QTest::addColumn<int>("validates");
         QTest::addColumn<QString>("stored");
 
-        QTest::newRow("float 12,5") << int(vtFloat) << QStringLiteral("12,5") << false << 1 << QStringLiteral("0");
-        QTest::newRow("float already 0") << int(vtFloat) << QStringLiteral("0") << false << 0 << QStringLiteral("0");
-        QTest::newRow("string") << int(vtString) << QStringLiteral("Київ") << false << 1 << QString();
-        QTest::newRow("date") << int(vtDate) << QStringLiteral("01.02.2008") << false << 1 << QStringLiteral("0");
-        QTest::newRow("read-only float") << int(vtFloat) << QStringLiteral("12,5") << true << 0 << QStringLiteral("12,5");
+        QTest::newRow("float 12,5") << int(vtFloat) << u"12,5"_s << false << 1 << u"0"_s;
+        QTest::newRow("float already 0") << int(vtFloat) << u"0"_s << false << 0 << u"0"_s;
+        QTest::newRow("string") << int(vtString) << u"Київ"_s << false << 1 << QString();
+        QTest::newRow("date") << int(vtDate) << u"01.02.2008"_s << false << 1 << u"0"_s;
+        QTest::newRow("read-only float") << int(vtFloat) << u"12,5"_s << true << 0 << u"12,5"_s;
     }
 
     void deleteClears()
@@ -262,16 +264,16 @@ private slots:
         QTest::addColumn<int>("write");
         QTest::addColumn<QString>("written");
 
-        const QStringList gar{QStringLiteral("Виробник"), QStringLiteral("Допродажний"), QStringLiteral("Не гарантійний")};
-        QTest::newRow("other letter case") << int(vtString) << gar << QStringLiteral("ДОПРОДАЖНИЙ") << 1 << 2 << gar[2];
-        QTest::newRow("not in the list") << int(vtString) << gar << QStringLiteral("Невідомий") << -1 << 0 << gar[0];
+        const QStringList gar{u"Виробник"_s, u"Допродажний"_s, u"Не гарантійний"_s};
+        QTest::newRow("other letter case") << int(vtString) << gar << u"ДОПРОДАЖНИЙ"_s << 1 << 2 << gar[2];
+        QTest::newRow("not in the list") << int(vtString) << gar << u"Невідомий"_s << -1 << 0 << gar[0];
         QTest::newRow("write -1 clears") << int(vtString) << gar << gar[0] << 0 << -1 << QString();
         QTest::newRow("write Count clears") << int(vtString) << gar << gar[0] << 0 << 3 << QString();
-        QTest::newRow("first of equal items") << int(vtString) << QStringList{QStringLiteral("а"), QStringLiteral("А")}
-                                              << QStringLiteral("А") << 0 << 1 << QStringLiteral("А");
+        QTest::newRow("first of equal items") << int(vtString) << QStringList{u"а"_s, u"А"_s}
+                                              << u"А"_s << 0 << 1 << u"А"_s;
         QTest::newRow("integer: out of range gives 0")
-            << int(vtInteger) << QStringList{QStringLiteral("10"), QStringLiteral("20")} << QStringLiteral("20") << 1 << 5
-            << QStringLiteral("0");
+            << int(vtInteger) << QStringList{u"10"_s, u"20"_s} << u"20"_s << 1 << 5
+            << u"0"_s;
         QTest::newRow("empty list") << int(vtString) << QStringList() << QString() << -1 << 0 << QString();
     }
 
@@ -284,7 +286,7 @@ private slots:
         QFETCH(int, write);
         QFETCH(QString, written);
 
-        TVAEdit e(QStringLiteral("Гарантія:"), TVAValueType(valueType));
+        TVAEdit e(u"Гарантія:"_s, TVAValueType(valueType));
         int events = 0;
         e.OnAnyValidate = [&](TVAEdit *, const QVariant &) { ++events; };
         e.SetStrings(items);
@@ -305,39 +307,39 @@ private slots:
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<QStringList>("shown");
 
-        const QStringList models{QStringLiteral("Samsung Galaxy S21"), QStringLiteral("Samsung Note 10"),
-                                 QStringLiteral("Apple iPhone 12"), QStringLiteral("Nokia 3310"),
-                                 QStringLiteral("Ім’я клієнта")};
-        QTest::newRow("words in any order") << models << -1 << QStringList{QStringLiteral("gal sam")}
+        const QStringList models{u"Samsung Galaxy S21"_s, u"Samsung Note 10"_s,
+                                 u"Apple iPhone 12"_s, u"Nokia 3310"_s,
+                                 u"Ім’я клієнта"_s};
+        QTest::newRow("words in any order") << models << -1 << QStringList{u"gal sam"_s}
                                             << QStringList{models[0]};
-        QTest::newRow("letter case") << models << -1 << QStringList{QStringLiteral("SAMSUNG")} << models.mid(0, 2);
+        QTest::newRow("letter case") << models << -1 << QStringList{u"SAMSUNG"_s} << models.mid(0, 2);
         QTest::newRow("a line break separates words")
-            << models << -1 << QStringList{QStringLiteral("note\n10")} << QStringList{models[1]};
-        QTest::newRow("no item has every word") << models << -1 << QStringList{QStringLiteral("iphone 13")} << QStringList();
-        QTest::newRow("empty text shows all") << models << -1 << QStringList{QStringLiteral("sam"), QString()} << models;
+            << models << -1 << QStringList{u"note\n10"_s} << QStringList{models[1]};
+        QTest::newRow("no item has every word") << models << -1 << QStringList{u"iphone 13"_s} << QStringList();
+        QTest::newRow("empty text shows all") << models << -1 << QStringList{u"sam"_s, QString()} << models;
         QTest::newRow("typed apostrophe finds the typographic one")
-            << models << -1 << QStringList{QStringLiteral("ім'я")} << QStringList{models[4]};
+            << models << -1 << QStringList{u"ім'я"_s} << QStringList{models[4]};
         QTest::newRow("narrowed, then another text filters all again")
-            << models << -1 << QStringList{QStringLiteral("sam"), QStringLiteral("sam note"), QStringLiteral("a")}
-            << QStringList{models[0], models[1], models[2], models[3], models[4]}.filter(QStringLiteral("a"),
+            << models << -1 << QStringList{u"sam"_s, u"sam note"_s, u"a"_s}
+            << QStringList{models[0], models[1], models[2], models[3], models[4]}.filter(u"a"_s,
                                                                                           Qt::CaseInsensitive);
         QTest::newRow("back to a shorter text") << models << -1
-                                                << QStringList{QStringLiteral("sam"), QStringLiteral("sam n"), QStringLiteral("sa")}
+                                                << QStringList{u"sam"_s, u"sam n"_s, u"sa"_s}
                                                 << models.mid(0, 2);
-        QTest::newRow("at the minimum shows all") << models << 3 << QStringList{QStringLiteral("app")} << models;
-        QTest::newRow("above the minimum filters") << models << 3 << QStringList{QStringLiteral("appl")}
+        QTest::newRow("at the minimum shows all") << models << 3 << QStringList{u"app"_s} << models;
+        QTest::newRow("above the minimum filters") << models << 3 << QStringList{u"appl"_s}
                                                    << QStringList{models[2]};
 
         QStringList many;
         for (int i = 0; i < TListFilter::kLongList + 1; ++i)
-            many << QStringLiteral("Модель %1").arg(i, 4, 10, QLatin1Char('0'));
-        QTest::newRow("long list: two characters show all") << many << -1 << QStringList{QStringLiteral("00")} << many;
+            many << u"Модель %1"_s.arg(i, 4, 10, QLatin1Char('0'));
+        QTest::newRow("long list: two characters show all") << many << -1 << QStringList{u"00"_s} << many;
         QTest::newRow("long list: three characters filter")
-            << many << -1 << QStringList{QStringLiteral("300")}
+            << many << -1 << QStringList{u"300"_s}
             << QStringList{many[300], many[1300], many[2300], many[3000]};
         QTest::newRow("short list filters from one character")
-            << many.mid(0, TListFilter::kLongList) << -1 << QStringList{QStringLiteral("9")}
-            << many.mid(0, TListFilter::kLongList).filter(QStringLiteral("9"));
+            << many.mid(0, TListFilter::kLongList) << -1 << QStringList{u"9"_s}
+            << many.mid(0, TListFilter::kLongList).filter(u"9"_s);
     }
 
     void listFilter()
@@ -367,14 +369,14 @@ private slots:
         QTest::addColumn<int>("downs");
         QTest::addColumn<QString>("chosen");
 
-        QTest::newRow("F4, first match") << Qt::Key_F4 << Qt::KeyboardModifiers() << QStringLiteral("гал")
-                                         << 0 << QStringLiteral("Samsung Галактика");
+        QTest::newRow("F4, first match") << Qt::Key_F4 << Qt::KeyboardModifiers() << u"гал"_s
+                                         << 0 << u"Samsung Галактика"_s;
         QTest::newRow("Alt+Down, second match") << Qt::Key_Down << Qt::KeyboardModifiers(Qt::AltModifier)
-                                                << QStringLiteral("sam") << 1 << QStringLiteral("Samsung Note");
+                                                << u"sam"_s << 1 << u"Samsung Note"_s;
         QTest::newRow("moving past the end stays on the last")
-            << Qt::Key_F4 << Qt::KeyboardModifiers() << QStringLiteral("sam") << 5 << QStringLiteral("Samsung Note");
+            << Qt::Key_F4 << Qt::KeyboardModifiers() << u"sam"_s << 5 << u"Samsung Note"_s;
         QTest::newRow("nothing matches: the typed text")
-            << Qt::Key_F4 << Qt::KeyboardModifiers() << QStringLiteral("Motorola") << 0 << QStringLiteral("Motorola");
+            << Qt::Key_F4 << Qt::KeyboardModifiers() << u"Motorola"_s << 0 << u"Motorola"_s;
     }
 
     void listChoiceByKeyboard()
@@ -386,7 +388,7 @@ private slots:
         QFETCH(QString, chosen);
 
         Window win;
-        win.edit->SetStrings({QStringLiteral("Samsung Галактика"), QStringLiteral("Samsung Note"), QStringLiteral("Nokia")});
+        win.edit->SetStrings({u"Samsung Галактика"_s, u"Samsung Note"_s, u"Nokia"_s});
         QVERIFY(win.ready());
         key(opener, mods);
         QVERIFY(win.edit->IsDroppedDown());
@@ -406,7 +408,7 @@ private slots:
     void listChoiceByClick()
     {
         Window win;
-        win.edit->SetStrings({QStringLiteral("Готівка"), QStringLiteral("Безготівка")});
+        win.edit->SetStrings({u"Готівка"_s, u"Безготівка"_s});
         win.edit->SetItemIndex(0);
         QVERIFY(win.ready());
         QVERIFY(win.edit->DropDownRect().isValid());
@@ -435,12 +437,12 @@ private slots:
         QTest::addColumn<double>("stored");
         QTest::addColumn<QString>("shown");
 
-        QTest::newRow("1-2-2008") << QStringLiteral("1-2-2008") << serial(2008, 2, 1) << QStringLiteral("01.02.2008");
-        QTest::newRow("1/2/2008") << QStringLiteral("1/2/2008") << serial(2008, 2, 1) << QStringLiteral("01.02.2008");
-        QTest::newRow("two-digit year") << QStringLiteral("31.12.08") << serial(2008, 12, 31) << QStringLiteral("31.12.2008");
+        QTest::newRow("1-2-2008") << u"1-2-2008"_s << serial(2008, 2, 1) << u"01.02.2008"_s;
+        QTest::newRow("1/2/2008") << u"1/2/2008"_s << serial(2008, 2, 1) << u"01.02.2008"_s;
+        QTest::newRow("two-digit year") << u"31.12.08"_s << serial(2008, 12, 31) << u"31.12.2008"_s;
         QTest::newRow("empty") << QString() << 0.0 << QString();
-        QTest::newRow("not a date") << QStringLiteral("вчора") << 0.0 << QString();
-        QTest::newRow("no such day") << QStringLiteral("30.02.2008") << 0.0 << QString();
+        QTest::newRow("not a date") << u"вчора"_s << 0.0 << QString();
+        QTest::newRow("no such day") << u"30.02.2008"_s << 0.0 << QString();
     }
 
     void typedDate()
@@ -454,7 +456,7 @@ private slots:
         win.edit->Value()->SetAsDate(serial(2020, 5, 5));
         QVERIFY(win.ready());
         key(Qt::Key_F2);
-        QCOMPARE(win.edit->LineEditor()->text(), QStringLiteral("05.05.2020"));
+        QCOMPARE(win.edit->LineEditor()->text(), u"05.05.2020"_s);
         if (typed.isEmpty())
             key(Qt::Key_Backspace);
         else
@@ -515,7 +517,7 @@ private slots:
         QString seenByButton;
         QObject::connect(win.button, &QToolButton::clicked, [&] { seenByButton = win.edit->Value()->AsString(); });
         QVERIFY(win.ready());
-        type(QStringLiteral("Ґудзь"));
+        type(u"Ґудзь"_s);
         QVERIFY(win.edit->IsEditing());
         switch (way) {
         case 0:
@@ -528,7 +530,7 @@ private slots:
             break;
         case 2:
             QTest::mouseClick(win.button, Qt::LeftButton);
-            QCOMPARE(seenByButton, QStringLiteral("Ґудзь"));
+            QCOMPARE(seenByButton, u"Ґудзь"_s);
             break;
         case 3:
             win.after->setFocus();
@@ -541,7 +543,7 @@ private slots:
             break;
         }
         QVERIFY(!win.edit->IsEditing());
-        QCOMPARE(win.edit->Value()->AsString(), stored ? QStringLiteral("Ґудзь") : QString());
+        QCOMPARE(win.edit->Value()->AsString(), stored ? u"Ґудзь"_s : QString());
         QCOMPARE(win.validates, stored ? 1 : 0);
     }
 
@@ -572,18 +574,18 @@ private slots:
     {
         Window win;
         QVERIFY(win.ready());
-        QApplication::clipboard()->setText(QStringLiteral("Ім'я"));
+        QApplication::clipboard()->setText(u"Ім'я"_s);
         key(Qt::Key_V, Qt::ControlModifier);
         QVERIFY(win.edit->IsEditing());
         key(Qt::Key_Return);
-        QCOMPARE(win.edit->Value()->AsString(), QStringLiteral("Ім'я"));
+        QCOMPARE(win.edit->Value()->AsString(), u"Ім'я"_s);
     }
 
     void clearButton()
     {
         Window win;
         win.edit->SetShowClearButtom(true);
-        win.edit->Value()->SetAsString(QStringLiteral("Київ"));
+        win.edit->Value()->SetAsString(u"Київ"_s);
         int clicks = 0;
         win.edit->OnButtonClick = [&](TVAEdit *sender) {
             QCOMPARE(sender, win.edit);
@@ -604,30 +606,30 @@ private slots:
     void readOnlyOpensNoEditor()
     {
         Window win;
-        win.edit->SetStrings({QStringLiteral("Київ")});
+        win.edit->SetStrings({u"Київ"_s});
         win.edit->SetItemIndex(0);
         win.edit->SetReadOnly(true);
         QVERIFY(win.ready());
         key(Qt::Key_F2);
-        type(QStringLiteral("x"));
+        type(u"x"_s);
         key(Qt::Key_F4);
         QTest::mouseClick(win.edit, Qt::LeftButton, {}, win.edit->ValueRect().center());
         QVERIFY(!win.edit->IsEditing());
         QVERIFY(!win.edit->IsDroppedDown());
-        QCOMPARE(win.edit->Value()->AsString(), QStringLiteral("Київ"));
+        QCOMPARE(win.edit->Value()->AsString(), u"Київ"_s);
     }
 
     void clickOpensTheEditorAtTheClick()
     {
         Window win;
-        win.edit->Value()->SetAsString(QStringLiteral("Київ"));
+        win.edit->Value()->SetAsString(u"Київ"_s);
         QVERIFY(win.ready());
         QTest::mouseClick(win.edit, Qt::LeftButton, {}, win.edit->ValueRect().center() + QPoint(40, 0));
         QVERIFY(win.edit->IsEditing());
         QCOMPARE(win.edit->LineEditor()->cursorPosition(), 4); // after the text, nothing selected
-        type(QStringLiteral("-2"));
+        type(u"-2"_s);
         key(Qt::Key_Return);
-        QCOMPARE(win.edit->Value()->AsString(), QStringLiteral("Київ-2"));
+        QCOMPARE(win.edit->Value()->AsString(), u"Київ-2"_s);
     }
 
     void memoKeepsLineBreaks()
@@ -635,27 +637,27 @@ private slots:
         Window win;
         win.edit->SetEditorType(eetMemo);
         QVERIFY(win.ready());
-        type(QStringLiteral("вул. Шевченка"));
+        type(u"вул. Шевченка"_s);
         key(Qt::Key_Return); // a new line, not a commit
         QVERIFY(win.edit->IsEditing());
-        type(QStringLiteral("буд. 5"));
+        type(u"буд. 5"_s);
         key(Qt::Key_Return, Qt::ControlModifier);
         QVERIFY(!win.edit->IsEditing());
-        QCOMPARE(win.edit->Value()->AsString(), QStringLiteral("вул. Шевченка\nбуд. 5"));
+        QCOMPARE(win.edit->Value()->AsString(), u"вул. Шевченка\nбуд. 5"_s);
     }
 
     // Each type keeps its own cell: switching types converts nothing.
     void valueTypesKeepTheirCells()
     {
         TVAEdit e;
-        e.Value()->SetAsString(QStringLiteral("abc"));
+        e.Value()->SetAsString(u"abc"_s);
         e.SetValueType(vtInteger);
         QCOMPARE(e.Value()->AsInteger(), 0);
         e.Value()->SetAsInteger(5);
         e.SetValueType(vtDate);
         QCOMPARE(e.DisplayText(), QString()); // a zero date shows nothing
         e.SetValueType(vtString);
-        QCOMPARE(e.Value()->AsString(), QStringLiteral("abc"));
+        QCOMPARE(e.Value()->AsString(), u"abc"_s);
         e.SetValueType(vtInteger);
         QCOMPARE(e.Value()->AsInteger(), 5);
         e.SetValueType(vtObject);
@@ -670,15 +672,15 @@ private slots:
         QTest::addColumn<QString>("shown");
 
         const QString nbsp(QChar(0x00A0));
-        QTest::newRow("%10.2n, uk") << kUkrainian << QStringLiteral("%10.2n") << 1234.5 << QStringLiteral("1") + nbsp + QStringLiteral("234,50");
-        QTest::newRow("%10.2n, en") << kEnglish << QStringLiteral("%10.2n") << 1234.5 << QStringLiteral("1,234.50");
-        QTest::newRow("%10.2n, negative millions") << kEnglish << QStringLiteral("%10.2n") << -1234567.891
-                                                  << QStringLiteral("-1,234,567.89");
-        QTest::newRow("%.0n, small") << kEnglish << QStringLiteral("%.0n") << 999.0 << QStringLiteral("999");
-        QTest::newRow("%8.3f") << kUkrainian << QStringLiteral("%8.3f") << 12.5 << QStringLiteral("12,500");
-        QTest::newRow("text around, percent sign") << kEnglish << QStringLiteral("%.1f %% of %d") << 2.5
-                                                   << QStringLiteral("2.5 % of 2");
-        QTest::newRow("no mask") << kUkrainian << QString() << 12.5 << QStringLiteral("12,5");
+        QTest::newRow("%10.2n, uk") << kUkrainian << u"%10.2n"_s << 1234.5 << u"1"_s + nbsp + u"234,50"_s;
+        QTest::newRow("%10.2n, en") << kEnglish << u"%10.2n"_s << 1234.5 << u"1,234.50"_s;
+        QTest::newRow("%10.2n, negative millions") << kEnglish << u"%10.2n"_s << -1234567.891
+                                                  << u"-1,234,567.89"_s;
+        QTest::newRow("%.0n, small") << kEnglish << u"%.0n"_s << 999.0 << u"999"_s;
+        QTest::newRow("%8.3f") << kUkrainian << u"%8.3f"_s << 12.5 << u"12,500"_s;
+        QTest::newRow("text around, percent sign") << kEnglish << u"%.1f %% of %d"_s << 2.5
+                                                   << u"2.5 % of 2"_s;
+        QTest::newRow("no mask") << kUkrainian << QString() << 12.5 << u"12,5"_s;
     }
 
     void floatMask()
@@ -689,7 +691,7 @@ private slots:
         QFETCH(QString, shown);
 
         Formats::setLocale(locale);
-        TVAEdit e(QStringLiteral("Погоджена сума"), vtFloat);
+        TVAEdit e(u"Погоджена сума"_s, vtFloat);
         e.SetMask(mask);
         e.Value()->SetAsFloat(value);
         QCOMPARE(e.DisplayText(), shown);
@@ -710,7 +712,7 @@ private slots:
         Formats::setLocale(locale);
         Window win;
         win.edit->SetValueType(vtFloat);
-        win.edit->SetMask(QStringLiteral("%10.2n"));
+        win.edit->SetMask(u"%10.2n"_s);
         win.edit->Value()->SetAsFloat(1234.5);
         QVERIFY(win.ready());
         key(Qt::Key_F2);
@@ -723,7 +725,7 @@ private slots:
     void renderStates()
     {
         QWidget w;
-        w.setWindowTitle(QStringLiteral("TVAEdit"));
+        w.setWindowTitle(u"TVAEdit"_s);
         auto *l = new QVBoxLayout(&w);
         auto add = [&](const QString &caption, TVAValueType t, const std::function<void(TVAEdit *)> &setup) {
             auto *e = new TVAEdit(caption, t, &w);
@@ -731,59 +733,59 @@ private slots:
             l->addWidget(e);
             return e;
         };
-        add(QStringLiteral("Клієнт:"), vtString, [](TVAEdit *e) { e->Value()->SetAsString(QStringLiteral("Ґудзь Їжак Євгенія")); });
-        add(QStringLiteral("Гарантія:"), vtString, [](TVAEdit *e) {
-            e->SetStrings({QStringLiteral("Виробник"), QStringLiteral("Допродажний"), QStringLiteral("Не гарантійний")});
+        add(u"Клієнт:"_s, vtString, [](TVAEdit *e) { e->Value()->SetAsString(u"Ґудзь Їжак Євгенія"_s); });
+        add(u"Гарантія:"_s, vtString, [](TVAEdit *e) {
+            e->SetStrings({u"Виробник"_s, u"Допродажний"_s, u"Не гарантійний"_s});
             e->SetItemIndex(2);
         });
-        add(QStringLiteral("Дата:"), vtDate, [](TVAEdit *e) { e->Value()->SetAsDate(serial(2008, 2, 1)); });
-        add(QStringLiteral("Погоджена сума"), vtFloat, [](TVAEdit *e) {
-            e->SetMask(QStringLiteral("%10.2n"));
+        add(u"Дата:"_s, vtDate, [](TVAEdit *e) { e->Value()->SetAsDate(serial(2008, 2, 1)); });
+        add(u"Погоджена сума"_s, vtFloat, [](TVAEdit *e) {
+            e->SetMask(u"%10.2n"_s);
             e->Value()->SetAsFloat(1234.5);
             e->SetShowClearButtom(true);
         });
-        add(QStringLiteral("Заголовок зверху"), vtString, [](TVAEdit *e) {
+        add(u"Заголовок зверху"_s, vtString, [](TVAEdit *e) {
             e->SetCaptionPos(cpTop);
-            e->Value()->SetAsString(QStringLiteral("значення під заголовком"));
+            e->Value()->SetAsString(u"значення під заголовком"_s);
         });
-        add(QStringLiteral("Прихований"), vtString, [](TVAEdit *e) {
+        add(u"Прихований"_s, vtString, [](TVAEdit *e) {
             e->SetCaptionType(ctHide);
-            e->Value()->SetAsString(QStringLiteral("без заголовка"));
+            e->Value()->SetAsString(u"без заголовка"_s);
         });
-        add(QStringLiteral("Автоховання"), vtString, [](TVAEdit *e) {
+        add(u"Автоховання"_s, vtString, [](TVAEdit *e) {
             e->SetCaptionType(ctAutoHide);
-            e->Value()->SetAsString(QStringLiteral("заголовок сховано в смужку"));
+            e->Value()->SetAsString(u"заголовок сховано в смужку"_s);
         });
-        add(QStringLiteral("Логін "), vtString, [](TVAEdit *e) {
-            e->Value()->SetAsString(QStringLiteral("DEMO"));
+        add(u"Логін "_s, vtString, [](TVAEdit *e) {
+            e->Value()->SetAsString(u"DEMO"_s);
             e->SetReadOnly(true);
         });
-        add(QStringLiteral("Адреса "), vtString, [](TVAEdit *e) {
-            e->Value()->SetAsString(QStringLiteral("м. Київ, вул. Хрещатик, 1"));
+        add(u"Адреса "_s, vtString, [](TVAEdit *e) {
+            e->Value()->SetAsString(u"м. Київ, вул. Хрещатик, 1"_s);
             e->setEnabled(false);
         });
-        TVAEdit *editing = add(QStringLiteral("Редагування:"), vtString, [](TVAEdit *e) {
-            e->SetStrings({QStringLiteral("Samsung Galaxy S21"), QStringLiteral("Samsung Note 10"), QStringLiteral("Nokia 3310")});
+        TVAEdit *editing = add(u"Редагування:"_s, vtString, [](TVAEdit *e) {
+            e->SetStrings({u"Samsung Galaxy S21"_s, u"Samsung Note 10"_s, u"Nokia 3310"_s});
         });
         w.resize(420, 0);
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
 
-        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screens");
+        const QString dir = QCoreApplication::applicationDirPath() + u"/screens"_s;
         QDir().mkpath(dir);
         editing->setFocus();
         key(Qt::Key_F4);
-        type(QStringLiteral("sam"));
+        type(u"sam"_s);
         QVERIFY(editing->IsDroppedDown());
-        QVERIFY(w.grab().save(dir + QStringLiteral("/vaedit_states.png")));
-        QVERIFY(editing->ListBox()->grab().save(dir + QStringLiteral("/vaedit_list.png")));
+        QVERIFY(w.grab().save(dir + u"/vaedit_states.png"_s));
+        QVERIFY(editing->ListBox()->grab().save(dir + u"/vaedit_list.png"_s));
         key(Qt::Key_Escape);
 
         TVAEdit *date = w.findChildren<TVAEdit *>().at(2);
         date->setFocus();
         key(Qt::Key_F4);
         QVERIFY(date->Calendar()->isVisible());
-        QVERIFY(date->Calendar()->grab().save(dir + QStringLiteral("/vaedit_calendar.png")));
+        QVERIFY(date->Calendar()->grab().save(dir + u"/vaedit_calendar.png"_s));
         key(Qt::Key_Escape);
     }
 };

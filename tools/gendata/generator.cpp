@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <random>
 
+using namespace Qt::StringLiterals;
+
 namespace rp::gendata {
 
 namespace {
@@ -22,7 +24,7 @@ using db::DbError;
 using db::Query;
 
 const QDateTime kZeroDate(QDate(1899, 12, 30), QTime(0, 0));
-const QString kCrLf = QStringLiteral("\r\n");
+const QString kCrLf = u"\r\n"_s;
 
 struct Point
 {
@@ -125,14 +127,14 @@ private:
         for (int r = 0; r < rows; ++r) {
             QString row = insert;
             for (int i = 0; i < types.size(); ++i) {
-                const QString name = QStringLiteral("p%1_%2").arg(r).arg(i);
-                params << name + QLatin1Char(' ') + types[i] + QStringLiteral(" = ?");
+                const QString name = u"p%1_%2"_s.arg(r).arg(i);
+                params << name + QLatin1Char(' ') + types[i] + u" = ?"_s;
                 row.replace(row.indexOf(QLatin1Char('?')), 1, QLatin1Char(':') + name);
             }
-            body += row + QStringLiteral(";\n");
+            body += row + u";\n"_s;
         }
-        return QStringLiteral("execute block (") + params.join(QStringLiteral(", ")) + QStringLiteral(") as begin\n") + body
-               + QStringLiteral("end");
+        return u"execute block ("_s + params.join(u", "_s) + u") as begin\n"_s + body
+               + u"end"_s;
     }
     Batch m_single;
     Batch m_block;
@@ -144,7 +146,7 @@ private:
 // Reserves n values of a generator at once; returns the first.
 qint64 reserve(Connection &c, const QString &generator, qint64 n)
 {
-    Query q(c, QStringLiteral("select gen_id(%1, %2) from rdb$database").arg(generator).arg(n));
+    Query q(c, u"select gen_id(%1, %2) from rdb$database"_s.arg(generator).arg(n));
     q.exec();
     q.next();
     return q.value(0).toLongLong() - n + 1;
@@ -169,24 +171,24 @@ QString withBreaks(const QString &value)
 {
     // The additional fields keep a line break inside a value as byte 164 and a blank.
     QString v = value;
-    return v.replace(kCrLf, QStringLiteral("\u00a4 "));
+    return v.replace(kCrLf, u"\u00a4 "_s);
 }
 
-const QStringList kSurnames = {QStringLiteral("Іваненко"), QStringLiteral("Мельничук"), QStringLiteral("Кравець"),
-                               QStringLiteral("Савченко"), QStringLiteral("Д'яченко"), QStringLiteral("Тимошенко"),
-                               QStringLiteral("Гуменюк"), QStringLiteral("Пономаренко"), QStringLiteral("Олійник"),
-                               QStringLiteral("Захарченко"), QStringLiteral("Руденко"), QStringLiteral("Коваль")};
-const QStringList kNames = {QStringLiteral("Петро"), QStringLiteral("Ганна"), QStringLiteral("Олег"),
-                            QStringLiteral("Людмила"), QStringLiteral("Юрій"), QStringLiteral("Ірина"),
-                            QStringLiteral("Василь"), QStringLiteral("Аліна"), QStringLiteral("Віктор"),
-                            QStringLiteral("Марина"), QStringLiteral("Тарас"), QStringLiteral("Софія")};
-const QStringList kStreets = {QStringLiteral("вул. Саксаганського"), QStringLiteral("просп. Перемоги"),
-                              QStringLiteral("вул. Антоновича"), QStringLiteral("вул. Межигірська"),
-                              QStringLiteral("бульв. Лесі Українки"), QStringLiteral("вул. Велика Житомирська")};
-const QStringList kComplaints = {QStringLiteral("Не вмикається"), QStringLiteral("Не заряджається"),
-                                 QStringLiteral("Розбитий дисплей"), QStringLiteral("Не чути співрозмовника"),
-                                 QStringLiteral("Не бачить SIM-картку"), QStringLiteral("Зависає"),
-                                 QStringLiteral("Потрапила волога"), QStringLiteral("Не працює камера")};
+const QStringList kSurnames = {u"Іваненко"_s, u"Мельничук"_s, u"Кравець"_s,
+                               u"Савченко"_s, u"Д'яченко"_s, u"Тимошенко"_s,
+                               u"Гуменюк"_s, u"Пономаренко"_s, u"Олійник"_s,
+                               u"Захарченко"_s, u"Руденко"_s, u"Коваль"_s};
+const QStringList kNames = {u"Петро"_s, u"Ганна"_s, u"Олег"_s,
+                            u"Людмила"_s, u"Юрій"_s, u"Ірина"_s,
+                            u"Василь"_s, u"Аліна"_s, u"Віктор"_s,
+                            u"Марина"_s, u"Тарас"_s, u"Софія"_s};
+const QStringList kStreets = {u"вул. Саксаганського"_s, u"просп. Перемоги"_s,
+                              u"вул. Антоновича"_s, u"вул. Межигірська"_s,
+                              u"бульв. Лесі Українки"_s, u"вул. Велика Житомирська"_s};
+const QStringList kComplaints = {u"Не вмикається"_s, u"Не заряджається"_s,
+                                 u"Розбитий дисплей"_s, u"Не чути співрозмовника"_s,
+                                 u"Не бачить SIM-картку"_s, u"Зависає"_s,
+                                 u"Потрапила волога"_s, u"Не працює камера"_s};
 
 class Generator
 {
@@ -230,78 +232,77 @@ private:
 
     void loadReferences()
     {
-        Query makers(m_c, QStringLiteral("select id, name from tovar_model order by id"));
+        Query makers(m_c, u"select id, name from tovar_model order by id"_s);
         makers.exec();
         while (makers.next())
-            m_makers.append({makers.integer(QStringLiteral("ID")), makers.text(QStringLiteral("NAME"))});
-        Query types(m_c, QStringLiteral("select id from tovar_type where viddil_cod = 1 order by id"));
+            m_makers.append({makers.integer(u"ID"_s), makers.text(u"NAME"_s)});
+        Query types(m_c, u"select id from tovar_type where viddil_cod = 1 order by id"_s);
         types.exec();
         while (types.next())
-            m_types.append(types.integer(QStringLiteral("ID")));
-        Query models(m_c, QStringLiteral("select tl.id, tl.name, (select first 1 i.ime from imetable i where i.tovar_cod = tl.id) as ime "
-                                         "from tovar_list tl order by tl.id"));
+            m_types.append(types.integer(u"ID"_s));
+        Query models(m_c, u"select tl.id, tl.name, (select first 1 i.ime from imetable i where i.tovar_cod = tl.id) as ime "
+                                         "from tovar_list tl order by tl.id"_s);
         models.exec();
         while (models.next())
-            m_models.append({models.integer(QStringLiteral("ID")), models.text(QStringLiteral("NAME")),
-                             models.text(QStringLiteral("IME"))});
-        Query points(m_c, QStringLiteral("select id, name from client where client_type = 1 order by id"));
+            m_models.append({models.integer(u"ID"_s), models.text(u"NAME"_s),
+                             models.text(u"IME"_s)});
+        Query points(m_c, u"select id, name from client where client_type = 1 order by id"_s);
         points.exec();
         while (points.next())
-            m_points.append({points.integer(QStringLiteral("ID")), points.text(QStringLiteral("NAME"))});
-        Query users(m_c, QStringLiteral(
-            "select r.id, r.client_cod, (select first 1 c.id from client c where c.name = r.fio) as own, "
+            m_points.append({points.integer(u"ID"_s), points.text(u"NAME"_s)});
+        Query users(m_c, u"select r.id, r.client_cod, (select first 1 c.id from client c where c.name = r.fio) as own, "
             "(select first 1 d.cod from databases d where d.name = r.db_name) as cod "
-            "from region_user r where r.is_active = 1 order by r.id"));
+            "from region_user r where r.is_active = 1 order by r.id"_s);
         users.exec();
         while (users.next())
-            m_users.append({users.integer(QStringLiteral("ID")), users.integer(QStringLiteral("CLIENT_COD")),
-                            users.integer(QStringLiteral("OWN")),
-                            users.isNull(QStringLiteral("COD")) ? 1 : users.integer(QStringLiteral("COD"))});
-        Query engineers(m_c, QStringLiteral("select id from client where client_type = 2 order by id"));
+            m_users.append({users.integer(u"ID"_s), users.integer(u"CLIENT_COD"_s),
+                            users.integer(u"OWN"_s),
+                            users.isNull(u"COD"_s) ? 1 : users.integer(u"COD"_s)});
+        Query engineers(m_c, u"select id from client where client_type = 2 order by id"_s);
         engineers.exec();
         while (engineers.next())
-            m_engineers.append(engineers.integer(QStringLiteral("ID")));
-        Query centre(m_c, QStringLiteral("select first 1 id from client where client_type = 4 order by id"));
+            m_engineers.append(engineers.integer(u"ID"_s));
+        Query centre(m_c, u"select first 1 id from client where client_type = 4 order by id"_s);
         centre.exec();
-        m_serviceCentre = centre.next() ? centre.integer(QStringLiteral("ID")) : (m_engineers.isEmpty() ? 0 : m_engineers.first());
-        Query reasons(m_c, QStringLiteral("select id, ptype from prychyna order by id"));
+        m_serviceCentre = centre.next() ? centre.integer(u"ID"_s) : (m_engineers.isEmpty() ? 0 : m_engineers.first());
+        Query reasons(m_c, u"select id, ptype from prychyna order by id"_s);
         reasons.exec();
         while (reasons.next())
-            (reasons.integer(QStringLiteral("PTYPE")) == 2 ? m_failReasons : m_doneReasons)
-                .append(reasons.integer(QStringLiteral("ID")));
+            (reasons.integer(u"PTYPE"_s) == 2 ? m_failReasons : m_doneReasons)
+                .append(reasons.integer(u"ID"_s));
 
         for (int u = 0; u < m_users.size(); ++u)
             for (int p = 0; p < m_points.size(); ++p)
                 if (m_points[p].id == m_users[u].point)
                     m_usersOfPoint[p].append(u);
         if (m_models.isEmpty() && m_o.models > 0 && (m_makers.isEmpty() || m_types.isEmpty()))
-            throw DbError(QStringLiteral("Немає виробників або типів пристроїв для нових моделей"));
+            throw DbError(u"Немає виробників або типів пристроїв для нових моделей"_s);
     }
 
     void addModels()
     {
         if (m_makers.isEmpty() || m_types.isEmpty())
-            throw DbError(QStringLiteral("Немає виробників або типів пристроїв для нових моделей"));
-        say(QStringLiteral("Моделі: %1").arg(m_o.models));
-        const qint64 firstId = reserve(m_c, QStringLiteral("tovar_list_gen"), m_o.models);
-        const qint64 firstPrefix = reserve(m_c, QStringLiteral("imetable_gen"), m_o.models);
-        BlockBatch model(m_c, QStringLiteral("insert into tovar_list (id, name, model_cod, type_cod) values (?, ?, ?, ?)"),
-                         {QStringLiteral("integer"), QStringLiteral("varchar(100)"), QStringLiteral("integer"),
-                          QStringLiteral("integer")},
+            throw DbError(u"Немає виробників або типів пристроїв для нових моделей"_s);
+        say(u"Моделі: %1"_s.arg(m_o.models));
+        const qint64 firstId = reserve(m_c, u"tovar_list_gen"_s, m_o.models);
+        const qint64 firstPrefix = reserve(m_c, u"imetable_gen"_s, m_o.models);
+        BlockBatch model(m_c, u"insert into tovar_list (id, name, model_cod, type_cod) values (?, ?, ?, ?)"_s,
+                         {u"integer"_s, u"varchar(100)"_s, u"integer"_s,
+                          u"integer"_s},
                          50);
-        BlockBatch prefix(m_c, QStringLiteral("insert into imetable (id, ime, tovar_cod, data, pcode, pcode2, ichange, "
-                                              "last_update, last_user_name) values (?, ?, ?, ?, '', '', 0, ?, '')"),
-                          {QStringLiteral("integer"), QStringLiteral("varchar(20)"), QStringLiteral("integer"),
-                           QStringLiteral("timestamp"), QStringLiteral("timestamp")},
+        BlockBatch prefix(m_c, u"insert into imetable (id, ime, tovar_cod, data, pcode, pcode2, ichange, "
+                                              "last_update, last_user_name) values (?, ?, ?, ?, '', '', 0, ?, '')"_s,
+                          {u"integer"_s, u"varchar(20)"_s, u"integer"_s,
+                           u"timestamp"_s, u"timestamp"_s},
                           50);
         const QDateTime now = QDateTime::currentDateTime();
         for (int i = 0; i < m_o.models; ++i) {
             const qint64 id = firstId + i;
             const auto &maker = m_makers[pick(m_makers.size())];
-            const QString name = QStringLiteral("%1 GX-%2").arg(maker.name).arg(id);
+            const QString name = u"%1 GX-%2"_s.arg(maker.name).arg(id);
             // Prefixes of generated models start with 9, which no real TAC
             // of the demo uses; the model's ID keeps them unique.
-            const QString ime = QStringLiteral("9%1").arg(id % 10000000, 7, 10, QLatin1Char('0'));
+            const QString ime = u"9%1"_s.arg(id % 10000000, 7, 10, QLatin1Char('0'));
             model.run({id, name, maker.id, m_types[pick(m_types.size())]});
             prefix.run({firstPrefix + i, ime, id, now, now});
             m_models.append({id, name, ime});
@@ -315,22 +316,22 @@ private:
     QString customerFields(const Operation &op)
     {
         const QString client = kSurnames[pick(kSurnames.size())] + QLatin1Char(' ') + kNames[pick(kNames.size())];
-        const QString adres = QStringLiteral("м. Київ, %1, %2").arg(kStreets[pick(kStreets.size())]).arg(1 + pick(120))
-                              + kCrLf + QStringLiteral("кв. %1").arg(1 + pick(200));
+        const QString adres = u"м. Київ, %1, %2"_s.arg(kStreets[pick(kStreets.size())]).arg(1 + pick(120))
+                              + kCrLf + u"кв. %1"_s.arg(1 + pick(200));
         QStringList lines{
-            QStringLiteral("client=") + client,
-            QStringLiteral("telefon=0%1 %2 %3 %4").arg(50 + pick(49)).arg(digits(3), digits(2), digits(2)),
-            QStringLiteral("adres=") + withBreaks(adres),
-            QStringLiteral("nespravnist=") + kComplaints[pick(kComplaints.size())],
-            QStringLiteral("pobazanya="),
-            QStringLiteral("zakinchenya=") + op.taken.date().addDays(14).toString(QStringLiteral("dd.MM.yyyy")),
-            QStringLiteral("vartist=%1").arg(500 + pick(30) * 250),
-            QStringLiteral("firma="), QStringLiteral("firma_adres="), QStringLiteral("firma_town="),
-            QStringLiteral("firma_telefon="), QStringLiteral("mail="), QStringLiteral("fax="),
-            QStringLiteral("when_simpt="), QStringLiteral("when_simpt_cod=0"),
-            QStringLiteral("cod_www=") + digits(3)};
+            u"client="_s + client,
+            u"telefon=0%1 %2 %3 %4"_s.arg(50 + pick(49)).arg(digits(3), digits(2), digits(2)),
+            u"adres="_s + withBreaks(adres),
+            u"nespravnist="_s + kComplaints[pick(kComplaints.size())],
+            u"pobazanya="_s,
+            u"zakinchenya="_s + op.taken.date().addDays(14).toString(u"dd.MM.yyyy"_s),
+            u"vartist=%1"_s.arg(500 + pick(30) * 250),
+            u"firma="_s, u"firma_adres="_s, u"firma_town="_s,
+            u"firma_telefon="_s, u"mail="_s, u"fax="_s,
+            u"when_simpt="_s, u"when_simpt_cod=0"_s,
+            u"cod_www="_s + digits(3)};
         if (op.execr == 2 || op.execr == 3) {
-            lines << QStringLiteral("worksize=Заміна дисплейного модуля") << QStringLiteral("worksize_cina=%1").arg(300 + pick(20) * 50);
+            lines << u"worksize=Заміна дисплейного модуля"_s << u"worksize_cina=%1"_s.arg(300 + pick(20) * 50);
         }
         return lines.join(kCrLf) + kCrLf;
     }
@@ -342,12 +343,12 @@ private:
             if (!m_usersOfPoint.value(p).isEmpty())
                 usablePoints.append(p);
         if (usablePoints.isEmpty())
-            throw DbError(QStringLiteral("Немає точки з активним обліковим записом для нових операцій"));
+            throw DbError(u"Немає точки з активним обліковим записом для нових операцій"_s);
         if (m_models.isEmpty())
-            throw DbError(QStringLiteral("Немає моделей для нових операцій"));
+            throw DbError(u"Немає моделей для нових операцій"_s);
 
         const int n = m_o.operations;
-        say(QStringLiteral("Операції: %1").arg(n));
+        say(u"Операції: %1"_s.arg(n));
         const QDateTime now = QDateTime::currentDateTime();
         const qint64 spanSecs = qint64(m_o.days) * 86400;
         QList<qint64> offsets(n);
@@ -355,8 +356,8 @@ private:
             s = std::uniform_int_distribution<qint64>(0, spanSecs)(m_rnd);
         std::sort(offsets.begin(), offsets.end(), std::greater<>());
 
-        const qint64 firstNumber = reserve(m_c, QStringLiteral("priyom_gen"), n);
-        const qint64 firstId = reserve(m_c, QStringLiteral("operate_gen"), n);
+        const qint64 firstNumber = reserve(m_c, u"priyom_gen"_s, n);
+        const qint64 firstId = reserve(m_c, u"operate_gen"_s, n);
         QList<Operation> ops(n);
         for (int i = 0; i < n; ++i) {
             Operation &op = ops[i];
@@ -395,16 +396,15 @@ private:
 
         // The declared widths hold what this generator writes, not the
         // columns' full widths: a block's parameters must fit in 64 KB.
-        const QString i = QStringLiteral("integer"), t = QStringLiteral("timestamp"), m = QStringLiteral("numeric(15,2)");
-        const auto v = [](int n) { return QStringLiteral("varchar(%1)").arg(n); };
-        BlockBatch insert(m_c, QStringLiteral(
-            "insert into operate (id, data, opercode, n_nakl, tovar_cod, ime, serial, client_name, priyom_cod, "
+        const QString i = u"integer"_s, t = u"timestamp"_s, m = u"numeric(15,2)"_s;
+        const auto v = [](int n) { return u"varchar(%1)"_s.arg(n); };
+        BlockBatch insert(m_c, u"insert into operate (id, data, opercode, n_nakl, tovar_cod, ime, serial, client_name, priyom_cod, "
             "create_data, creator_name, is_gar, suma, suma2, cahe, comment, comment2, comment3, comment4, kurs, msn, "
             "datacreate, dataprodag, is_proplat, out_gar, prychyna, prychyna2, datar, datar2, imer, priyom_codr, "
             "is_execr, state, commentr, comment2r, datav, data2v, is_execv, sumav, viddil_cod, ch_count, "
             "region_user_out, region_user_in, edit_owner, owner_list, data2v_region, suma_all) "
             "values (?, ?, 1, ?, ?, ?, ?, ?, ?, ?, 'region', ?, ?, 0, 0, ?, ?, ?, ?, 1, '', ?, ?, ?, ?, ?, ?, ?, ?, "
-            "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 1, ?, ?, ?, ?, ?, ?)"),
+            "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 1, ?, ?, ?, ?, ?, ?)"_s,
             {i, t, i, i, v(30), v(50), v(150), i, t, i, m, v(100), v(100), v(100), v(1000), t, t, i, i, i, i, t, t, v(30),
              i, i, i, v(100), v(100), t, t, i, m, i, i, i, v(100), t, m},
             8);
@@ -414,33 +414,33 @@ private:
             const Operation &op = ops[i];
             const Model &model = m_models[op.model];
             const User &user = m_users[op.user];
-            const QString prefix = model.prefix.isEmpty() ? QString(QStringLiteral("35") + digits(6)) : model.prefix;
+            const QString prefix = model.prefix.isEmpty() ? QString(u"35"_s + digits(6)) : model.prefix;
             const QString imei = luhn(prefix + digits(14 - prefix.size()));
             const bool repaired = op.state >= 1;
             const int reason = op.execr == 1 && !m_doneReasons.isEmpty() ? int(m_doneReasons[pick(m_doneReasons.size())]) : 0;
             const int failure = op.outGar && !m_failReasons.isEmpty() ? int(m_failReasons[pick(m_failReasons.size())]) : 0;
             insert.run({
                 op.id, op.taken, op.number, model.id, imei,
-                op.gar ? QStringLiteral("R%1").arg(digits(10)) : QString(QLatin1String("")),
+                op.gar ? u"R%1"_s.arg(digits(10)) : QString(QLatin1String("")),
                 m_points[op.point].name, user.ownClient, op.taken, op.gar, op.sumav,
-                QStringLiteral("RPortal.v3.8"), QStringLiteral("Потертості на корпусі"),
-                QString(QStringLiteral("Термінал") + kCrLf + QStringLiteral("АБ")), customerFields(op),
+                u"RPortal.v3.8"_s, u"Потертості на корпусі"_s,
+                QString(u"Термінал"_s + kCrLf + u"АБ"_s), customerFields(op),
                 made, op.taken.addDays(-30 - pick(600)), op.paid ? 1 : 0, op.outGar, reason, failure,
                 repaired ? QVariant(op.taken.addDays(2)) : null,
                 op.execr == 1 ? QVariant(op.taken.addDays(5)) : null,
                 repaired ? QVariant(imei) : null,
                 repaired && !m_engineers.isEmpty() ? m_engineers[pick(m_engineers.size())] : 0,
                 op.execr, op.state,
-                repaired ? QVariant(QStringLiteral("Діагностику проведено.")) : null,
-                op.execr == 1 ? QVariant(QStringLiteral("Ремонт виконано.")) : null,
+                repaired ? QVariant(u"Діагностику проведено."_s) : null,
+                op.execr == 1 ? QVariant(u"Ремонт виконано."_s) : null,
                 op.state == 2 ? QVariant(op.taken.addDays(8)) : null,
                 op.execv == 1 ? QVariant(op.taken.addDays(10)) : null,
                 op.execv, op.sumav,
                 op.handed ? user.id : 0, user.id, user.dbCod,
-                user.dbCod == 1 ? QStringLiteral("1") : QStringLiteral("1 %1").arg(user.dbCod),
+                user.dbCod == 1 ? u"1"_s : u"1 %1"_s.arg(user.dbCod),
                 op.handed ? op.taken.addDays(11) : kZeroDate, op.sumav});
             if ((i + 1) % 20000 == 0)
-                say(QStringLiteral("  %1").arg(i + 1));
+                say(u"  %1"_s.arg(i + 1));
         }
         insert.flush();
         m_counts.operations = n;
@@ -499,26 +499,25 @@ private:
         if (lists.isEmpty())
             return;
 
-        say(QStringLiteral("Списки: %1").arg(lists.size()));
-        const qint64 firstNumber = reserve(m_c, QStringLiteral("rahunok_nakl_gen"), lists.size());
-        const qint64 firstId = reserve(m_c, QStringLiteral("operate_gen"), lists.size());
+        say(u"Списки: %1"_s.arg(lists.size()));
+        const qint64 firstNumber = reserve(m_c, u"rahunok_nakl_gen"_s, lists.size());
+        const qint64 firstId = reserve(m_c, u"operate_gen"_s, lists.size());
         int lineCount = 0;
         for (const List &l : lists)
             lineCount += l.ops.size();
-        const qint64 firstLine = reserve(m_c, QStringLiteral("rahunok_detal_gen"), lineCount);
+        const qint64 firstLine = reserve(m_c, u"rahunok_detal_gen"_s, lineCount);
 
-        Batch list(m_c, QStringLiteral(
-            "insert into operate (id, relcod, data, opercode, n_nakl, tovar_cod, ime, serial, client_name, priyom_cod, "
+        Batch list(m_c, u"insert into operate (id, relcod, data, opercode, n_nakl, tovar_cod, ime, serial, client_name, priyom_cod, "
             "create_data, creator_name, is_gar, suma, comment, comment2, comment3, comment4, kurs, msn, datacreate, "
             "dataprodag, is_execr, state, is_execv, sumav, viddil_cod, ch_count, region_user_out, region_user_in, "
             "optype, owner_list, edit_owner, data_proplat) "
             "values (?, 0, ?, 6, ?, 0, '', '', ?, ?, ?, ?, 0, ?, '', '', '', '', 0, '', ?, ?, ?, 0, ?, 0, 1, 1, 0, ?, "
-            "?, ?, ?, ?)"));
-        BlockBatch line(m_c, QStringLiteral("insert into rahunok_detal values (?, ?, 'шт.', 1, ?, ?, ?, 0, null, null, ?, ?, "
-                                            "null, null, ?)"),
-                        {QStringLiteral("integer"), QStringLiteral("varchar(100)"), QStringLiteral("numeric(15,2)"),
-                         QStringLiteral("integer"), QStringLiteral("integer"), QStringLiteral("timestamp"),
-                         QStringLiteral("varchar(63)"), QStringLiteral("timestamp")},
+            "?, ?, ?, ?)"_s);
+        BlockBatch line(m_c, u"insert into rahunok_detal values (?, ?, 'шт.', 1, ?, ?, ?, 0, null, null, ?, ?, "
+                                            "null, null, ?)"_s,
+                        {u"integer"_s, u"varchar(100)"_s, u"numeric(15,2)"_s,
+                         u"integer"_s, u"integer"_s, u"timestamp"_s,
+                         u"varchar(63)"_s, u"timestamp"_s},
                         50);
         qint64 lineId = firstLine;
         for (int k = 0; k < lists.size(); ++k) {
@@ -534,14 +533,14 @@ private:
             const qint64 dbCod = user ? user->dbCod : 1;
             list.run({id, l.made, firstNumber + k, m_points[l.point].name,
                       user ? user->ownClient : m_serviceCentre, l.made,
-                      byPoint ? QStringLiteral("region") : QStringLiteral("SERVICE"), total, l.made, l.made,
+                      byPoint ? u"region"_s : u"SERVICE"_s, total, l.made, l.made,
                       byPoint ? 1 : 0, l.confirmed ? 1 : 0, user ? user->id : 0, l.type,
-                      dbCod == 1 ? QStringLiteral("1") : QStringLiteral("1 %1").arg(dbCod), dbCod,
+                      dbCod == 1 ? u"1"_s : u"1 %1"_s.arg(dbCod), dbCod,
                       l.paidOn.isValid() ? QVariant(l.paidOn) : QVariant()});
             for (int i : l.ops) {
                 const Operation &op = ops[i];
                 line.run({lineId++, m_models[op.model].name, price(op), op.number, id, l.made,
-                          byPoint ? QStringLiteral("region") : QStringLiteral("SERVICE"), l.made});
+                          byPoint ? u"region"_s : u"SERVICE"_s, l.made});
             }
         }
         line.flush();
@@ -552,19 +551,19 @@ private:
     void addHistory()
     {
         if (m_users.isEmpty())
-            throw DbError(QStringLiteral("Немає активних облікових записів для історії входу"));
-        say(QStringLiteral("Історія входу: %1").arg(m_o.history));
-        Query logins(m_c, QStringLiteral("select id, name, pass from region_user"));
+            throw DbError(u"Немає активних облікових записів для історії входу"_s);
+        say(u"Історія входу: %1"_s.arg(m_o.history));
+        Query logins(m_c, u"select id, name, pass from region_user"_s);
         logins.exec();
         QHash<qint64, QPair<QString, QString>> account;
         while (logins.next())
-            account.insert(logins.integer(QStringLiteral("ID")),
-                           {logins.text(QStringLiteral("NAME")), logins.text(QStringLiteral("PASS"))});
-        const qint64 first = reserve(m_c, QStringLiteral("mhistory_gen"), m_o.history);
-        BlockBatch insert(m_c, QStringLiteral("insert into mhistory values (?, ?, ?, ?, ?, ?, ?)"),
-                          {QStringLiteral("integer"), QStringLiteral("varchar(100)"), QStringLiteral("varchar(100)"),
-                           QStringLiteral("timestamp"), QStringLiteral("varchar(255)"), QStringLiteral("integer"),
-                           QStringLiteral("integer")},
+            account.insert(logins.integer(u"ID"_s),
+                           {logins.text(u"NAME"_s), logins.text(u"PASS"_s)});
+        const qint64 first = reserve(m_c, u"mhistory_gen"_s, m_o.history);
+        BlockBatch insert(m_c, u"insert into mhistory values (?, ?, ?, ?, ?, ?, ?)"_s,
+                          {u"integer"_s, u"varchar(100)"_s, u"varchar(100)"_s,
+                           u"timestamp"_s, u"varchar(255)"_s, u"integer"_s,
+                           u"integer"_s},
                           50);
         const QDateTime now = QDateTime::currentDateTime();
         const qint64 spanSecs = qint64(m_o.days) * 86400;
@@ -574,7 +573,7 @@ private:
             const bool ok = chance(0.9);
             QDateTime at = now.addSecs(-std::uniform_int_distribution<qint64>(0, spanSecs)(m_rnd));
             insert.run({first + i, login, ok ? pass : QString(pass + QLatin1Char('1')), at.addMSecs(-at.time().msec()),
-                        QStringLiteral("192.168.%1.%2/%3").arg(pick(5)).arg(2 + pick(250)).arg(40000 + pick(20000)),
+                        u"192.168.%1.%2/%3"_s.arg(pick(5)).arg(2 + pick(250)).arg(40000 + pick(20000)),
                         ok ? 1 : 0, ok ? u.id : 0});
         }
         insert.flush();

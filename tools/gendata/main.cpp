@@ -14,30 +14,31 @@
 #include <QFile>
 #include <QTextStream>
 
+using namespace Qt::StringLiterals;
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("gendata"));
+    QCoreApplication::setApplicationName(u"gendata"_s);
 
     QCommandLineParser cli;
-    cli.setApplicationDescription(QStringLiteral(
-        "Adds device models, intakes with their lists and invoices, and login history to the database "
-        "on HOST, in one transaction."));
+    cli.setApplicationDescription(u"Adds device models, intakes with their lists and invoices, and login history to the database "
+        "on HOST, in one transaction."_s);
     cli.addHelpOption();
-    const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Database server address."), QStringLiteral("HOST"),
-                                  QStringLiteral("127.0.0.1"));
-    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Database user (the owner)."), QStringLiteral("USER"),
-                                  QStringLiteral("SYSDBA"));
-    const QCommandLineOption password(QStringLiteral("password"), QStringLiteral("The user's password."), QStringLiteral("PASSWORD"));
-    const QCommandLineOption state(QStringLiteral("state"),
-                                   QStringLiteral("State folder of the server launcher; SYSDBA's password is read from it."),
-                                   QStringLiteral("DIR"), QStringLiteral(".state/demo"));
-    const QCommandLineOption models(QStringLiteral("models"), QStringLiteral("New device models."), QStringLiteral("N"), QStringLiteral("0"));
-    const QCommandLineOption operations(QStringLiteral("operations"), QStringLiteral("New intakes."), QStringLiteral("N"), QStringLiteral("0"));
-    const QCommandLineOption history(QStringLiteral("history"), QStringLiteral("New login history rows."), QStringLiteral("N"), QStringLiteral("0"));
-    const QCommandLineOption days(QStringLiteral("days"), QStringLiteral("Spread the intakes over this many days."), QStringLiteral("N"),
-                                  QStringLiteral("730"));
-    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed of the random choices."), QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption host(u"host"_s, u"Database server address."_s, u"HOST"_s,
+                                  u"127.0.0.1"_s);
+    const QCommandLineOption user(u"user"_s, u"Database user (the owner)."_s, u"USER"_s,
+                                  u"SYSDBA"_s);
+    const QCommandLineOption password(u"password"_s, u"The user's password."_s, u"PASSWORD"_s);
+    const QCommandLineOption state(u"state"_s,
+                                   u"State folder of the server launcher; SYSDBA's password is read from it."_s,
+                                   u"DIR"_s, u".state/demo"_s);
+    const QCommandLineOption models(u"models"_s, u"New device models."_s, u"N"_s, u"0"_s);
+    const QCommandLineOption operations(u"operations"_s, u"New intakes."_s, u"N"_s, u"0"_s);
+    const QCommandLineOption history(u"history"_s, u"New login history rows."_s, u"N"_s, u"0"_s);
+    const QCommandLineOption days(u"days"_s, u"Spread the intakes over this many days."_s, u"N"_s,
+                                  u"730"_s);
+    const QCommandLineOption seed(u"seed"_s, u"Seed of the random choices."_s, u"N"_s, u"1"_s);
     cli.addOptions({host, user, password, state, models, operations, history, days, seed});
     cli.process(app);
 
@@ -61,7 +62,7 @@ int main(int argc, char *argv[])
 
     QString pass = cli.value(password);
     if (pass.isEmpty()) {
-        QFile f(cli.value(state) + QStringLiteral("/firebird/sysdba.password"));
+        QFile f(cli.value(state) + u"/firebird/sysdba.password"_s);
         if (!f.open(QIODevice::ReadOnly)) {
             err << "gendata: no --password and no " << f.fileName() << Qt::endl;
             return 2;
@@ -70,7 +71,7 @@ int main(int argc, char *argv[])
     }
 
     try {
-        rp::db::Connection c(QStringLiteral("gendata"));
+        rp::db::Connection c(u"gendata"_s);
         c.open(cli.value(host), cli.value(user), pass);
         QElapsedTimer timer;
         timer.start();
@@ -79,7 +80,7 @@ int main(int argc, char *argv[])
         });
         c.commit();
         // The optimizer plans by index statistics; refresh them for the new volumes.
-        rp::db::Query(c, QStringLiteral("execute procedure refresh_statistics")).exec();
+        rp::db::Query(c, u"execute procedure refresh_statistics"_s).exec();
         c.commit();
         out << "Added " << counts.models << " models, " << counts.prefixes << " IMEI prefixes, " << counts.operations
             << " intakes, " << counts.lists << " lists with " << counts.lines << " lines, " << counts.history
