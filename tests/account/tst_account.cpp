@@ -99,13 +99,6 @@ bool enterPasswords(TUserInfoForm &form, const QString &first, const QString &se
     return form.e_new_p->isVisible() && form.SpeedButton2->isEnabled();
 }
 
-QString screensDir()
-{
-    const QString dir = QCoreApplication::applicationDirPath() + u"/screens"_s;
-    QDir().mkpath(dir);
-    return dir;
-}
-
 } // namespace
 
 class TstAccount : public QObject
@@ -155,7 +148,7 @@ private slots:
         QVERIFY(!form.SpeedButton2->isEnabled());
         for (QWidget *w : std::initializer_list<QWidget *>{form.e_new_p, form.e_new_p2, form.l_new_p, form.l_new_p2})
             QVERIFY(!w->isVisible());
-        QVERIFY(form.grab().save(screensDir() + u"/userinfo.png"_s));
+        rp::test::keepPicture(&form, u"userinfo"_s);
     }
 
     // Ticking shows the fields; unticking hides them and keeps their text.
@@ -175,7 +168,7 @@ private slots:
         QCOMPARE(form.e_new_p2->maxLength(), 30);
         form.e_new_p->setText(u"нове"_s);
         form.e_new_p2->setText(u"нове"_s);
-        QVERIFY(form.grab().save(screensDir() + u"/userinfo_password.png"_s));
+        rp::test::keepPicture(&form, u"userinfo_password"_s);
 
         tick(form.CheckBox1);
         QVERIFY(!form.SpeedButton2->isEnabled());
@@ -285,7 +278,7 @@ private slots:
         QCOMPARE(about.Label1->text(), u"Версія : "_s);
         QCOMPARE(about.l_version->text(), u"3.8"_s);
         QCOMPARE(about.SpeedButton1->text(), u"Х"_s);
-        QVERIFY(about.grab().save(screensDir() + u"/about.png"_s));
+        rp::test::keepPicture(&about, u"about"_s);
         QTest::mouseClick(about.SpeedButton1, Qt::LeftButton);
         QVERIFY(!about.isVisible());
     }

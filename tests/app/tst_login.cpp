@@ -146,7 +146,7 @@ private slots:
     {
         const Account a = makeAccount();
         QCOMPARE(form->Label4->text(), u"Версія:  3.8"_s);
-        QVERIFY(form->grab().save(u"login.png"_s));
+        rp::test::keepPicture(form, u"login"_s);
         login(a.login.toLower(), a.password);
         QVERIFY2(form->result() == QDialog::Accepted, story().constData());
         QCOMPARE(form->Edit1->text(), a.login); // shown upper-cased

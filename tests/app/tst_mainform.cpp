@@ -84,7 +84,7 @@ private slots:
         QCOMPARE(form.statusPanel(1)->text(), u" Точка : "_s + userContext().NAME);
         QCOMPARE(form.statusPanel(2)->text(), u" Користувач :  "_s + userContext().FIO);
         QTRY_VERIFY_WITH_TIMEOUT(form.statusPanel(3)->text().size() > u"Дата : "_s.size(), 3000);
-        QVERIFY(form.grab().save(u"mainform.png"_s));
+        rp::test::keepPicture(&form, u"mainform"_s);
     }
 
     void closingTheLoginEndsTheProgram()

@@ -1183,7 +1183,7 @@ private slots:
         QCOMPARE(view.RowCount(), 5);
         QCOMPARE(view.CellText(1, 2), u"6300"_s);
         QCOMPARE(view.CellText(1, 4), u"Samsung"_s);
-        QVERIFY(view.grab().save(QDir::temp().filePath(u"rp_gridview_tree.png"_s)));
+        rp::test::keepPicture(&view, u"gridview_tree"_s);
         view.RunCommand(u"colaps"_s);
         QCOMPARE(view.RowCount(), 3);
     }
@@ -1257,10 +1257,10 @@ private slots:
         showActive(*view);
         view->SetSelection({1, 2, 2, 3});
         const QImage image = view->grab().toImage();
-        QVERIFY(image.save(QDir::temp().filePath(u"rp_gridview.png"_s)));
+        rp::test::keepPicture(image, u"gridview"_s);
         // Three times as large, to see the pixels.
-        QVERIFY(image.scaled(image.size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                    .save(QDir::temp().filePath(u"rp_gridview_x3.png"_s)));
+        rp::test::keepPicture(image.scaled(image.size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation),
+                              u"gridview_x3"_s);
     }
 };
 

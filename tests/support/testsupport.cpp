@@ -3,7 +3,10 @@
 #include "db/connection.h"
 #include "db/query.h"
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QWidget>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -53,6 +56,19 @@ QString serverHost()
         return h.isEmpty() ? u"127.0.0.2"_s : h;
     }();
     return host;
+}
+
+QString keepPicture(const QImage &image, const QString &name)
+{
+    const QString dir = QStringLiteral(RP_PICTURE_DIR);
+    QDir().mkpath(dir);
+    const QString path = dir + u'/' + name + u".png"_s;
+    return image.save(path) ? path : QString();
+}
+
+QString keepPicture(QWidget *widget, const QString &name)
+{
+    return keepPicture(widget->grab().toImage(), name);
 }
 
 QString stateDir()

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QVariant>
 
+class QImage;
+class QWidget;
+
 namespace rp::test {
 
 // Records every message box of the program and answers it: from the queue
@@ -44,6 +47,12 @@ QString serverHost();
 void adminExec(const QString &sql, const QVariantMap &binds = {});
 QVariant adminValue(const QString &sql, const QVariantMap &binds = {});
 QList<QVariantList> adminRows(const QString &sql, const QVariantMap &binds = {});
+
+// Keeps a picture of a window or an image for people to look at: a record,
+// not an assertion. Saved as <build>/pictures/<name>.png; returns the path
+// (empty when it could not be written).
+QString keepPicture(QWidget *widget, const QString &name);
+QString keepPicture(const QImage &image, const QString &name);
 
 // The test servers' state folder (the Firebird launcher and the FTP servers).
 QString stateDir();

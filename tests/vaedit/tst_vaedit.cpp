@@ -1,6 +1,7 @@
 #include "grid/view/vaedit.h"
 #include "platform/dayserial.h"
 #include "platform/formats.h"
+#include "tests/support/testsupport.h"
 #include "platform/messages.h"
 
 #include <QApplication>
@@ -771,21 +772,19 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
 
-        const QString dir = QCoreApplication::applicationDirPath() + u"/screens"_s;
-        QDir().mkpath(dir);
         editing->setFocus();
         key(Qt::Key_F4);
         type(u"sam"_s);
         QVERIFY(editing->IsDroppedDown());
-        QVERIFY(w.grab().save(dir + u"/vaedit_states.png"_s));
-        QVERIFY(editing->ListBox()->grab().save(dir + u"/vaedit_list.png"_s));
+        rp::test::keepPicture(&w, u"vaedit_states"_s);
+        rp::test::keepPicture(editing->ListBox(), u"vaedit_list"_s);
         key(Qt::Key_Escape);
 
         TVAEdit *date = w.findChildren<TVAEdit *>().at(2);
         date->setFocus();
         key(Qt::Key_F4);
         QVERIFY(date->Calendar()->isVisible());
-        QVERIFY(date->Calendar()->grab().save(dir + u"/vaedit_calendar.png"_s));
+        rp::test::keepPicture(date->Calendar(), u"vaedit_calendar"_s);
         key(Qt::Key_Escape);
     }
 };
