@@ -2,39 +2,176 @@
 
 #include "db/dberror.h"
 #include "db/hosts.h"
+#include "db/native_p.h"
 
 #include <QCoreApplication>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QVariant>
+#include <QThread>
 
-#include <ibase.h>
+#include <condition_variable>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
 namespace rp::db {
 
+namespace detail {
+
+QList<long> statusCodes(const ISC_STATUS *status)
+{
+    QList<long> codes;
+    for (int i = 0; status[i] != isc_arg_end && i < ISC_STATUS_LENGTH - 1;) {
+        const ISC_STATUS kind = status[i];
+        if (kind == isc_arg_gds)
+            codes << long(status[i + 1]);
+        i += kind == isc_arg_cstring ? 3 : 2;
+    }
+    return codes;
+}
+
+QString statusText(const ISC_STATUS *status)
+{
+    QStringList parts;
+    const ISC_STATUS *p = status;
+    char buffer[1024];
+    while (fb_interpret(buffer, sizeof buffer, &p) > 0) {
+        QString line = QString::fromUtf8(buffer).trimmed();
+        if (line.startsWith(u'-'))
+            line.remove(0, 1);
+        if (!line.isEmpty())
+            parts << line;
+    }
+    return parts.isEmpty() ? u"Помилка сервера бази даних"_s : parts.join(u" - "_s);
+}
+
+void throwStatus(const ISC_STATUS *status)
+{
+    throw DbError(statusText(status), statusCodes(status));
+}
+
+void ConnectionState::ensureTransaction()
+{
+    if (tr)
+        return;
+    if (!db)
+        throw DbError(u"Немає з'єднання з сервером бази даних"_s);
+    ISC_STATUS_ARRAY status;
+    if (isc_start_transaction(status, &tr, 1, &db, 0, nullptr))
+        throwStatus(status);
+}
+
+} // namespace detail
+
+using detail::ConnectionState;
+using detail::throwStatus;
+
 namespace {
+
 const char *const kUser = "region";
 const char *const kPassword = "mbvz4619KaduTTw";
+int g_openTimeout = 20000;
+
+thread_local Connection *t_main = nullptr;
+
+QByteArray parameterBlock(const QString &user, const QString &password, int timeoutMs)
+{
+    QByteArray dpb;
+    dpb.append(char(isc_dpb_version1));
+    auto text = [&dpb](char item, const QByteArray &value) {
+        dpb.append(item);
+        dpb.append(char(qMin<qsizetype>(value.size(), 255)));
+        dpb.append(value.left(255));
+    };
+    text(isc_dpb_user_name, user.toUtf8());
+    text(isc_dpb_password, password.toUtf8());
+    text(isc_dpb_lc_ctype, "UTF8");
+    dpb.append(char(isc_dpb_sql_dialect)).append(char(1)).append(char(3));
+    const int seconds = qMax(1, (timeoutMs + 999) / 1000);
+    dpb.append(char(isc_dpb_connect_timeout)).append(char(4));
+    for (int i = 0; i < 4; ++i)
+        dpb.append(char((seconds >> (8 * i)) & 0xff));
+    return dpb;
+}
+
+// Lets the windows repaint while the caller waits on the main thread; other
+// threads simply wait.
+void waitStep(std::unique_lock<std::mutex> &lock, std::condition_variable &cv)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) {
+        lock.unlock();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+        lock.lock();
+    } else {
+        cv.wait_for(lock, std::chrono::milliseconds(50));
+    }
+}
+
+// An attach that may be given up: the worker keeps the job alive and
+// detaches by itself when nobody waits for the handle any more.
+struct AttachJob
+{
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+    bool abandoned = false;
+    isc_db_handle db = 0;
+    QString error;
+    QList<long> codes;
+};
+
 } // namespace
 
 Connection &Connection::main()
 {
-    static Connection c(u"rportal-main"_s);
-    return c;
+    if (t_main)
+        return *t_main;
+    // Never destroyed: it must outlive every window and the application
+    // object; the program closes it explicitly on its way out.
+    static Connection *c = new Connection(u"rportal-main"_s);
+    return *c;
 }
 
-Connection::Connection(const QString &connectionName)
-    : m_name(connectionName)
+Connection::ScopedMain::ScopedMain(Connection &connection)
+    : m_previous(t_main)
 {
+    t_main = &connection;
+}
+
+Connection::ScopedMain::~ScopedMain()
+{
+    t_main = m_previous;
+}
+
+Connection::Connection(const QString &name)
+    : d(std::make_shared<ConnectionState>())
+{
+    d->name = name;
 }
 
 Connection::~Connection()
 {
-    // The main connection is a static; at exit the driver may be gone already.
-    if (QCoreApplication::instance())
-        close();
+    close();
+}
+
+const QString &Connection::name() const
+{
+    return d->name;
+}
+
+QString Connection::user() const
+{
+    return d->user;
+}
+
+int Connection::openTimeout()
+{
+    return g_openTimeout;
+}
+
+void Connection::setOpenTimeout(int milliseconds)
+{
+    g_openTimeout = milliseconds;
 }
 
 void Connection::open(const QString &host)
@@ -45,109 +182,198 @@ void Connection::open(const QString &host)
 void Connection::open(const QString &host, const QString &user, const QString &password)
 {
     close();
-    QSqlDatabase db = QSqlDatabase::addDatabase(u"QIBASE"_s, m_name);
-    if (!db.isValid())
-        throw DbError(u"Драйвер бази даних QIBASE недоступний"_s);
-    db.setDatabaseName(databaseName(host));
-    db.setUserName(user);
-    db.setPassword(password);
-    db.setConnectOptions(u"ISC_DPB_LC_CTYPE=UTF8;ISC_DPB_SQL_DIALECT=3"_s);
-    if (!db.open()) {
-        const QString message = DbError::textOf(db.lastError());
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
-        throw DbError(message);
+    auto job = std::make_shared<AttachJob>();
+    const QByteArray name = databaseName(host).toUtf8();
+    const QByteArray dpb = parameterBlock(user, password, g_openTimeout);
+    std::thread([job, name, dpb] {
+        ISC_STATUS_ARRAY status;
+        isc_db_handle db = 0;
+        const bool failed = isc_attach_database(status, 0, name.constData(), &db, short(dpb.size()), dpb.constData());
+        std::lock_guard lock(job->mutex);
+        if (job->abandoned) {
+            if (!failed) {
+                ISC_STATUS_ARRAY ignored;
+                isc_detach_database(ignored, &db);
+            }
+            return;
+        }
+        if (failed) {
+            job->error = detail::statusText(status);
+            job->codes = detail::statusCodes(status);
+        } else {
+            job->db = db;
+        }
+        job->done = true;
+        job->cv.notify_all();
+    }).detach();
+
+    QElapsedTimer waited;
+    waited.start();
+    std::unique_lock lock(job->mutex);
+    while (!job->done && waited.elapsed() < g_openTimeout)
+        waitStep(lock, job->cv);
+    if (!job->done) {
+        job->abandoned = true;
+        throw DbError(u"Unable to complete network request to host \"%1\" - Сервер не відповідає"_s.arg(host),
+                      {long(isc_network_error)});
     }
+    if (!job->error.isEmpty())
+        throw DbError(job->error, job->codes);
+    d->db = job->db;
+    d->user = user;
+    ++d->attachment;
 }
 
 void Connection::close()
 {
-    if (!QSqlDatabase::contains(m_name))
+    if (!d->db)
         return;
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_name, false);
-        // The driver keeps its transaction handle across close() and would
-        // refuse to start the next one; a fresh driver per connection avoids it.
-        if (m_inTransaction && db.isOpen())
-            db.rollback();
-        db.close();
+    ISC_STATUS_ARRAY status;
+    if (auto probe = d->probe) {
+        // A running inquiry is cut off before the handle goes away.
+        std::unique_lock lock(probe->mutex);
+        if (!probe->done) {
+            lock.unlock();
+            fb_cancel_operation(status, &d->db, fb_cancel_abort);
+            for (int i = 0; i < 100; ++i) {
+                lock.lock();
+                const bool done = probe->done;
+                lock.unlock();
+                if (done)
+                    break;
+                QThread::msleep(20);
+            }
+        }
     }
-    m_inTransaction = false;
-    QSqlDatabase::removeDatabase(m_name);
+    if (d->tr && isc_rollback_transaction(status, &d->tr))
+        d->tr = 0;
+    d->tr = 0;
+    ++d->transaction;
+    if (isc_detach_database(status, &d->db))
+        d->db = 0;
+    d->db = 0;
+    d->probe.reset();
+    d->lastProbeFailed = false;
+    d->writeDepth = 0;
 }
 
 bool Connection::isOpen() const
 {
-    return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
+    return d->db != 0;
 }
 
-QSqlDatabase Connection::database() const
+bool Connection::inTransaction() const
 {
-    return QSqlDatabase::database(m_name, false);
+    return d->tr != 0;
+}
+
+bool Connection::writing() const
+{
+    return d->writeDepth > 0;
 }
 
 void Connection::startTransaction()
 {
-    if (m_inTransaction)
-        return;
-    QSqlDatabase db = database();
-    if (!db.isOpen())
-        throw DbError(u"Немає з'єднання з сервером бази даних"_s);
-    if (!db.transaction())
-        throw DbError(DbError::textOf(db.lastError()));
-    m_inTransaction = true;
+    d->ensureTransaction();
 }
+
+void Connection::endTransaction(bool commit)
+{
+    if (!d->tr)
+        return;
+    ISC_STATUS_ARRAY status;
+    ++d->transaction;
+    if (commit) {
+        if (isc_commit_transaction(status, &d->tr)) {
+            const DbError error(detail::statusText(status), detail::statusCodes(status));
+            ISC_STATUS_ARRAY ignored;
+            if (isc_rollback_transaction(ignored, &d->tr))
+                d->tr = 0;
+            d->tr = 0;
+            throw error;
+        }
+    } else if (isc_rollback_transaction(status, &d->tr)) {
+        d->tr = 0; // the handle is useless either way; the server drops it with the attachment
+        throwStatus(status);
+    }
+    d->tr = 0;
+}
+
+namespace {
+void refuseWhileWriting(const Connection &c)
+{
+    if (c.writing())
+        throw DbError(u"Триває збереження даних. Повторіть дію, коли воно завершиться."_s);
+}
+} // namespace
 
 void Connection::commit()
 {
-    if (!m_inTransaction)
-        return;
-    QSqlDatabase db = database();
-    m_inTransaction = false;
-    if (!db.commit()) {
-        const QString msg = DbError::textOf(db.lastError());
-        db.rollback();
-        throw DbError(msg);
-    }
+    refuseWhileWriting(*this);
+    endTransaction(true);
 }
 
 void Connection::rollback()
 {
-    if (!m_inTransaction)
-        return;
-    m_inTransaction = false;
-    QSqlDatabase db = database();
-    if (!db.rollback())
-        throw DbError(DbError::textOf(db.lastError()));
+    refuseWhileWriting(*this);
+    endTransaction(false);
 }
 
 void Connection::resetForSearch()
 {
-    if (!m_inTransaction)
-        startTransaction();
-    rollback();
+    refuseWhileWriting(*this);
+    endTransaction(false);
 }
 
 bool Connection::test()
 {
-    if (!isOpen())
+    if (!d->db)
         return false;
-    QSqlDatabase db = database();
-    const QVariant handle = db.driver()->handle();
-    // The driver hands out its isc_db_handle, which is a plain unsigned int.
-    if (db.driverName() != QLatin1String("QIBASE") || handle.typeId() != QMetaType::UInt) {
-        close();
-        return false;
-    }
-    isc_db_handle dbh = *static_cast<const isc_db_handle *>(handle.constData());
     ISC_STATUS_ARRAY status;
     const char items[] = {isc_info_ods_version, isc_info_end};
     char buffer[64];
-    if (isc_database_info(status, &dbh, sizeof(items), items, sizeof(buffer), buffer) || buffer[0] == isc_info_error) {
+    if (isc_database_info(status, &d->db, sizeof items, items, sizeof buffer, buffer) || buffer[0] == isc_info_error) {
         close();
         return false;
     }
     return true;
+}
+
+Connection::Health Connection::probe(int stallMs)
+{
+    if (!d->db)
+        return Health::Lost;
+    if (auto running = d->probe) {
+        std::unique_lock lock(running->mutex);
+        if (!running->done) {
+            if (running->started.elapsed() <= stallMs)
+                return d->lastProbeFailed ? Health::Lost : Health::Alive;
+            lock.unlock();
+            close();
+            return Health::Lost;
+        }
+        d->lastProbeFailed = !running->ok;
+        d->probe.reset();
+    }
+    if (d->lastProbeFailed) {
+        close();
+        return Health::Lost;
+    }
+    auto probe = std::make_shared<detail::Probe>();
+    probe->started.start();
+    d->probe = probe;
+    isc_db_handle db = d->db;
+    std::thread([probe, db]() mutable {
+        ISC_STATUS_ARRAY status;
+        const char items[] = {isc_info_ods_version, isc_info_end};
+        char buffer[64];
+        const bool ok = !isc_database_info(status, &db, sizeof items, items, sizeof buffer, buffer)
+                        && buffer[0] != isc_info_error;
+        std::lock_guard lock(probe->mutex);
+        probe->ok = ok;
+        probe->done = true;
+    }).detach();
+    return Health::Alive;
 }
 
 } // namespace rp::db

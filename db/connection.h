@@ -1,51 +1,94 @@
 #pragma once
 
-#include <QSqlDatabase>
 #include <QString>
+
+#include <memory>
 
 namespace rp::db {
 
-// The program's one connection to the database server and its one shared
-// transaction. Every query of every window runs in that transaction: it is
-// started by the first statement and ended by the windows (commit after
-// writes, the search reset before a search).
+namespace detail {
+struct ConnectionState;
+}
+
+// A connection to the database server and its one shared transaction. Every
+// statement on a connection runs in that transaction: it is started by the
+// first statement and ended by the windows (commit after writes, the search
+// reset before a search). The program has one main connection; tools and
+// tests open further ones. Talks to the server through the Firebird client
+// library directly.
 class Connection
 {
 public:
-    // The program's main connection.
+    // The program's main connection. A thread that works with a connection of
+    // its own (the load tool's simulated points) makes it its main one with
+    // ScopedMain, so the windows' code runs on it unchanged.
     static Connection &main();
 
-    // A further connection with its own transaction (tests, tools).
-    explicit Connection(const QString &connectionName);
-    ~Connection();
+    explicit Connection(const QString &name = {});
+    ~Connection(); // closes, rolling back what was not committed
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
-    // Opens the connection to databaseName(host) as the client user; throws
-    // DbError with the server's message when that fails.
+    // Opens the connection to databaseName(host) as the client's user; throws
+    // DbError with the server's message when that fails. A server that does
+    // not answer is given up after openTimeout() milliseconds; on the
+    // program's main thread the windows keep repainting meanwhile.
     void open(const QString &host);
     void open(const QString &host, const QString &user, const QString &password);
+    // Rolls back an active transaction and detaches; never throws.
     void close();
     bool isOpen() const;
+    const QString &name() const;
+    // The user name the connection logged in with.
+    QString user() const;
 
-    bool inTransaction() const { return m_inTransaction; }
-    void startTransaction();   // starts one unless one is active
-    void commit();             // nothing to do without an active transaction
+    bool inTransaction() const;
+    void startTransaction(); // starts one unless one is active
+    void commit();           // nothing to do without an active transaction
     void rollback();
-    // Before a search: roll back an active transaction, or start one and roll
-    // it back, so the next statement sees the latest committed data.
+    // Before a search: roll back an active transaction, so the next statement
+    // sees the latest committed data.
     void resetForSearch();
 
-    // Asks the server for information about the database. A failure closes
-    // the connection and returns false (the watchdog's test).
+    // Asks the server for information about the database and waits for the
+    // answer. A failure closes the connection and returns false.
     bool test();
 
-    QSqlDatabase database() const;
-    QString connectionName() const { return m_name; }
+    // The watchdog's test, which never blocks the caller: it starts an
+    // inquiry on a worker thread when none runs and tells what is known.
+    // Lost when the last inquiry failed or the running one has waited longer
+    // than stallMs (then it is cut off and the connection closed).
+    enum class Health { Alive, Lost };
+    Health probe(int stallMs);
+
+    static int openTimeout();
+    static void setOpenTimeout(int milliseconds); // tests
+
+    // While a write guard is active on the connection, commit, rollback and
+    // the search reset from outside the guard are refused, so nobody ends a
+    // save half way (see WriteTransaction).
+    bool writing() const;
+
+    detail::ConnectionState &state() const { return *d; }
+
+    // Makes a connection the calling thread's main one while it lives.
+    class ScopedMain
+    {
+    public:
+        explicit ScopedMain(Connection &connection);
+        ~ScopedMain();
+        ScopedMain(const ScopedMain &) = delete;
+        ScopedMain &operator=(const ScopedMain &) = delete;
+
+    private:
+        Connection *m_previous;
+    };
 
 private:
-    QString m_name;
-    bool m_inTransaction = false;
+    friend class WriteTransaction;
+    void endTransaction(bool commit);
+
+    std::shared_ptr<detail::ConnectionState> d;
 };
 
 } // namespace rp::db

@@ -1,35 +1,36 @@
 #pragma once
 
-#include <QSqlError>
-#include <QString>
+#include "platform/error.h"
 
-#include <stdexcept>
+#include <QList>
 
 namespace rp::db {
 
-// A failed database request. what() is the server's message (UTF-8), which
-// the general error report shows as it stands.
-class DbError : public std::runtime_error
+// A failed database request. message() is the server's text, its lines
+// joined by " - " ("Dynamic SQL Error - SQL error code = -204 - …"), which
+// the general error report shows as it stands. codes() are the server's
+// error codes of the status vector, so a caller can tell a kind of failure
+// (a too long text, a character the code page lacks) from the rest.
+class DbError : public Error
 {
 public:
-    explicit DbError(const QString &message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
+    explicit DbError(const QString &message, QList<long> codes = {})
+        : Error(message)
+        , m_codes(std::move(codes))
     {
     }
-    const QString &message() const { return m_message; }
+    const QList<long> &codes() const { return m_codes; }
+    bool has(long code) const { return m_codes.contains(code); }
 
-    // The driver's text of an error: the server's status vector, joined by " - ".
-    static QString textOf(const QSqlError &e)
-    {
-        QString t = e.databaseText();
-        if (t.isEmpty())
-            t = e.driverText();
-        return t.isEmpty() ? e.text() : t;
-    }
+    // A text longer than its column, or a number out of its column's range.
+    bool isTruncation() const;
+    // A character that the database's code page cannot hold.
+    bool isTransliteration() const;
+    // The connection to the server is gone (network error, server shut down).
+    bool isConnectionLost() const;
 
 private:
-    QString m_message;
+    QList<long> m_codes;
 };
 
 } // namespace rp::db

@@ -2,13 +2,122 @@
 
 #include "db/connection.h"
 #include "db/dberror.h"
+#include "db/native_p.h"
+#include "platform/dayserial.h"
 #include "platform/formats.h"
 
-#include <QSqlError>
+#include <cmath>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
 namespace rp::db {
+
+using detail::Statement;
+
+namespace {
+
+// Rewrites ":name" placeholders as "?" and lists the names by position.
+// Quoted texts, quoted names and comments are left alone. A statement that
+// is written with "?" already keeps its text, so that ":x" in the body of an
+// EXECUTE BLOCK stays a variable of the block.
+QString positional(const QString &sql, QStringList &names)
+{
+    names.clear();
+    QString out;
+    out.reserve(sql.size());
+    bool hasQuestion = false;
+    const qsizetype n = sql.size();
+    for (int pass = 0; pass < 2; ++pass) {
+        out.clear();
+        for (qsizetype i = 0; i < n;) {
+            const QChar c = sql[i];
+            if (c == u'\'' || c == u'"') {
+                const qsizetype end = sql.indexOf(c, i + 1);
+                const qsizetype stop = end < 0 ? n : end + 1;
+                out += QStringView(sql).mid(i, stop - i);
+                i = stop;
+            } else if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+                qsizetype end = sql.indexOf(u'\n', i);
+                if (end < 0)
+                    end = n;
+                out += QStringView(sql).mid(i, end - i);
+                i = end;
+            } else if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+                const qsizetype end = sql.indexOf(u"*/"_s, i + 2);
+                const qsizetype stop = end < 0 ? n : end + 2;
+                out += QStringView(sql).mid(i, stop - i);
+                i = stop;
+            } else if (c == u'?') {
+                hasQuestion = true;
+                out += c;
+                ++i;
+            } else if (pass == 1 && c == u':' && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == u'_')) {
+                qsizetype j = i + 1;
+                while (j < n && (sql[j].isLetterOrNumber() || sql[j] == u'_' || sql[j] == u'$'))
+                    ++j;
+                names << sql.mid(i + 1, j - i - 1).toUpper();
+                out += u'?';
+                i = j;
+            } else {
+                out += c;
+                ++i;
+            }
+        }
+        if (hasQuestion)
+            return sql;
+    }
+    return out;
+}
+
+qint64 scaledInteger(const XSQLVAR &v)
+{
+    switch (v.sqltype & ~1) {
+    case SQL_SHORT: { qint16 x; std::memcpy(&x, v.sqldata, 2); return x; }
+    case SQL_LONG: { qint32 x; std::memcpy(&x, v.sqldata, 4); return x; }
+    case SQL_INT64: { qint64 x; std::memcpy(&x, v.sqldata, 8); return x; }
+    case SQL_BOOLEAN: return v.sqldata[0] ? 1 : 0;
+    default: return 0;
+    }
+}
+
+double scale(qint64 value, int sqlscale)
+{
+    double d = double(value);
+    for (int s = sqlscale; s < 0; ++s)
+        d /= 10.0;
+    return d;
+}
+
+QDateTime dateTimeAt(const XSQLVAR &v)
+{
+    switch (v.sqltype & ~1) {
+    case SQL_TIMESTAMP: {
+        ISC_TIMESTAMP ts;
+        std::memcpy(&ts, v.sqldata, sizeof ts);
+        return detail::dateTimeOf(ts.timestamp_date, ts.timestamp_time);
+    }
+    case SQL_TYPE_DATE: { ISC_DATE d; std::memcpy(&d, v.sqldata, sizeof d); return detail::dateTimeOf(d, 0); }
+    case SQL_TYPE_TIME: { ISC_TIME t; std::memcpy(&t, v.sqldata, sizeof t); return detail::dateTimeOf(detail::kSerialToIscDate, t); }
+    default: return {};
+    }
+}
+
+QString rawText(const XSQLVAR &v)
+{
+    if ((v.sqltype & ~1) == SQL_VARYING) {
+        quint16 n;
+        std::memcpy(&n, v.sqldata, 2);
+        return QString::fromUtf8(v.sqldata + 2, n);
+    }
+    // CHAR is padded with blanks to its width.
+    qsizetype n = v.sqllen;
+    while (n > 0 && v.sqldata[n - 1] == ' ')
+        --n;
+    return QString::fromUtf8(v.sqldata, n);
+}
+
+} // namespace
 
 Query::Query(const QString &sql)
     : Query(Connection::main(), sql)
@@ -17,43 +126,69 @@ Query::Query(const QString &sql)
 
 Query::Query(Connection &connection, const QString &sql)
     : m_connection(&connection)
-    , m_sql(sql)
 {
+    setSql(sql);
 }
+
+Query::~Query() = default;
 
 void Query::setSql(const QString &sql)
 {
-    close();
+    m_statement.reset();
+    m_columns.clear();
     m_sql = sql;
-    m_binds.clear();
+    m_values.clear();
+    m_bound.clear();
+    positional(sql, m_names);
+}
+
+void Query::ensureStatement() const
+{
+    if (!m_statement) {
+        QStringList names;
+        m_statement = std::make_unique<Statement>(m_connection->state(), positional(m_sql, names));
+    }
 }
 
 Query &Query::bind(const QString &name, const QVariant &value)
 {
-    QString key = name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name;
-    for (auto &b : m_binds) {
-        if (b.first.compare(key, Qt::CaseInsensitive) == 0) {
-            b.second = value;
-            return *this;
+    // A name the statement does not have is ignored, so one set of values
+    // can serve several statements.
+    const QString key = (name.startsWith(u':') ? name.mid(1) : name).toUpper();
+    for (qsizetype i = 0; i < m_names.size(); ++i) {
+        if (m_names[i] == key) {
+            if (m_values.size() <= size_t(i))
+                m_values.resize(size_t(i) + 1);
+            m_values[size_t(i)] = value;
+            m_bound.insert(key);
         }
     }
-    m_binds.append({key, value});
+    return *this;
+}
+
+Query &Query::bind(int position, const QVariant &value)
+{
+    if (m_values.size() <= size_t(position))
+        m_values.resize(size_t(position) + 1);
+    m_values[size_t(position)] = value;
     return *this;
 }
 
 Query &Query::exec()
 {
-    close();
-    m_connection->startTransaction();
-    m_query = QSqlQuery(m_connection->database());
-    m_query.setForwardOnly(true);
-    if (!m_query.prepare(m_sql))
-        throw DbError(DbError::textOf(m_query.lastError()));
-    for (const auto &b : m_binds)
-        m_query.bindValue(b.first, b.second);
-    if (!m_query.exec())
-        throw DbError(DbError::textOf(m_query.lastError()));
-    m_record = m_query.record();
+    ensureStatement();
+    // A parameter left without a value is a mistake, never a silent NULL.
+    for (const QString &name : std::as_const(m_names)) {
+        if (!m_bound.contains(name))
+            throw DbError(u"Не задано значення параметра :%1 запиту"_s.arg(name.toLower()));
+    }
+    if (m_values.size() < size_t(m_names.size()))
+        m_values.resize(size_t(m_names.size()));
+    m_statement->execute(m_values);
+    if (m_columns.isEmpty() && m_statement->columnCount() > 0) {
+        for (int i = 0; i < m_statement->columnCount(); ++i)
+            m_columns << m_statement->columnName(i).toUpper();
+    }
     return *this;
 }
 
@@ -64,93 +199,211 @@ bool Query::first()
 
 bool Query::next()
 {
-    if (!m_query.isActive())
-        return false;
-    if (m_query.next())
-        return true;
-    if (m_query.lastError().isValid())
-        throw DbError(DbError::textOf(m_query.lastError()));
-    return false;
+    return m_statement && m_statement->fetch();
 }
 
 void Query::close()
 {
-    if (m_query.isActive())
-        m_query.finish();
-    m_record = {};
+    if (m_statement)
+        m_statement->closeCursor();
+}
+
+int Query::columnCount() const
+{
+    return int(m_columns.size());
+}
+
+QString Query::columnName(int index) const
+{
+    return m_columns.value(index);
+}
+
+int Query::columnIndex(const QString &column) const
+{
+    return int(m_columns.indexOf(column.toUpper()));
 }
 
 int Query::indexOf(const QString &column) const
 {
-    const int i = m_record.indexOf(column);
+    const int i = columnIndex(column);
     if (i < 0)
         throw DbError(u"Поле %1 не знайдено"_s.arg(column));
     return i;
 }
 
-QVariant Query::value(const QString &column) const
+int Query::rowsAffected() const
 {
-    return m_query.value(indexOf(column));
+    return m_statement ? m_statement->rowsAffected() : -1;
+}
+
+Query::Kind Query::kind(int index) const
+{
+    const XSQLVAR &v = m_statement->column(index);
+    switch (v.sqltype & ~1) {
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64: return v.sqlscale < 0 ? Kind::Decimal : Kind::Integer;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: return Kind::Float;
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIME: return Kind::DateTime;
+    case SQL_TEXT:
+    case SQL_VARYING: return Kind::Text;
+    case SQL_BOOLEAN: return Kind::Boolean;
+    default: return Kind::Other;
+    }
+}
+
+bool Query::isNull(int index) const
+{
+    return m_statement->isNull(index);
+}
+
+qint64 Query::int64At(int index) const
+{
+    const XSQLVAR &v = m_statement->column(index);
+    if (m_statement->isNull(index))
+        return 0;
+    switch (kind(index)) {
+    case Kind::Integer:
+    case Kind::Boolean: return scaledInteger(v);
+    case Kind::Decimal:
+    case Kind::Float: return std::llround(doubleAt(index));
+    case Kind::Text: return textAt(index).trimmed().toLongLong();
+    default: return 0;
+    }
+}
+
+double Query::doubleAt(int index) const
+{
+    const XSQLVAR &v = m_statement->column(index);
+    if (m_statement->isNull(index))
+        return 0;
+    switch (v.sqltype & ~1) {
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64: return scale(scaledInteger(v), v.sqlscale);
+    case SQL_FLOAT: { float f; std::memcpy(&f, v.sqldata, 4); return double(f); }
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: { double d; std::memcpy(&d, v.sqldata, 8); return d; }
+    case SQL_BOOLEAN: return v.sqldata[0] ? 1 : 0;
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIME: return serialAt(index);
+    default: {
+        const QString t = textAt(index).trimmed();
+        bool ok = false;
+        const double d = t.toDouble(&ok);
+        return ok ? d : Formats::locale().toDouble(t);
+    }
+    }
+}
+
+double Query::serialAt(int index) const
+{
+    const XSQLVAR &v = m_statement->column(index);
+    if (m_statement->isNull(index))
+        return 0;
+    switch (v.sqltype & ~1) {
+    case SQL_TIMESTAMP: {
+        ISC_TIMESTAMP ts;
+        std::memcpy(&ts, v.sqldata, sizeof ts);
+        return detail::serialOf(ts.timestamp_date, ts.timestamp_time);
+    }
+    case SQL_TYPE_DATE: { ISC_DATE d; std::memcpy(&d, v.sqldata, sizeof d); return detail::serialOf(d, 0); }
+    case SQL_TYPE_TIME: { ISC_TIME t; std::memcpy(&t, v.sqldata, sizeof t); return double(t) / (86400.0 * 10000.0); }
+    default: return doubleAt(index);
+    }
+}
+
+QString Query::textAt(int index) const
+{
+    if (m_statement->isNull(index))
+        return {};
+    const XSQLVAR &v = m_statement->column(index);
+    switch (kind(index)) {
+    case Kind::Text: return rawText(v);
+    case Kind::Integer: return QString::number(scaledInteger(v));
+    case Kind::Boolean: return v.sqldata[0] ? u"True"_s : u"False"_s;
+    case Kind::Decimal:
+    case Kind::Float: return Formats::floatToText(doubleAt(index));
+    case Kind::DateTime: {
+        const QDateTime dt = dateTimeAt(v);
+        switch (v.sqltype & ~1) {
+        case SQL_TYPE_DATE: return Formats::dateToText(dt.date());
+        case SQL_TYPE_TIME: return Formats::locale().toString(dt.time(), Formats::longTimeFormat());
+        default: return Formats::dateTimeToText(dt);
+        }
+    }
+    default: return {};
+    }
 }
 
 QVariant Query::value(int index) const
 {
-    return m_query.value(index);
+    if (!m_statement || index < 0 || index >= m_statement->columnCount())
+        throw DbError(u"Поле №%1 не знайдено"_s.arg(index));
+    const XSQLVAR &v = m_statement->column(index);
+    const bool null = m_statement->isNull(index);
+    switch (v.sqltype & ~1) {
+    case SQL_SHORT:
+    case SQL_LONG:
+        if (v.sqlscale < 0)
+            return null ? QVariant(QMetaType::fromType<double>()) : QVariant(doubleAt(index));
+        return null ? QVariant(QMetaType::fromType<int>()) : QVariant(int(scaledInteger(v)));
+    case SQL_INT64:
+        if (v.sqlscale < 0)
+            return null ? QVariant(QMetaType::fromType<double>()) : QVariant(doubleAt(index));
+        return null ? QVariant(QMetaType::fromType<qlonglong>()) : QVariant(qlonglong(scaledInteger(v)));
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: return null ? QVariant(QMetaType::fromType<double>()) : QVariant(doubleAt(index));
+    case SQL_BOOLEAN: return null ? QVariant(QMetaType::fromType<bool>()) : QVariant(v.sqldata[0] != 0);
+    case SQL_TIMESTAMP: return null ? QVariant(QMetaType::fromType<QDateTime>()) : QVariant(dateTimeAt(v));
+    case SQL_TYPE_DATE: return null ? QVariant(QMetaType::fromType<QDate>()) : QVariant(dateTimeAt(v).date());
+    case SQL_TYPE_TIME: return null ? QVariant(QMetaType::fromType<QTime>()) : QVariant(dateTimeAt(v).time());
+    case SQL_TEXT:
+    case SQL_VARYING: return null ? QVariant(QMetaType::fromType<QString>()) : QVariant(rawText(v));
+    default: return {};
+    }
+}
+
+QVariant Query::value(const QString &column) const
+{
+    return value(indexOf(column));
 }
 
 bool Query::isNull(const QString &column) const
 {
-    return m_query.isNull(indexOf(column));
+    return m_statement->isNull(indexOf(column));
 }
 
 QString Query::text(const QString &column) const
 {
-    const QVariant v = value(column);
-    if (v.isNull())
-        return {};
-    // The workstation's forms, as a field's text is shown and typed.
-    switch (v.typeId()) {
-    case QMetaType::QDateTime: return Formats::dateTimeToText(v.toDateTime());
-    case QMetaType::QDate: return Formats::dateToText(v.toDate());
-    case QMetaType::Double:
-    case QMetaType::Float: return Formats::floatToText(v.toDouble());
-    default: return v.toString();
-    }
+    return textAt(indexOf(column));
 }
 
 qint64 Query::integer(const QString &column) const
 {
-    return value(column).toLongLong();
+    return int64At(indexOf(column));
 }
 
 double Query::number(const QString &column) const
 {
-    return value(column).toDouble();
+    return doubleAt(indexOf(column));
 }
 
 QDateTime Query::dateTime(const QString &column) const
 {
-    const QVariant v = value(column);
-    if (v.isNull())
+    const int i = indexOf(column);
+    if (m_statement->isNull(i))
         return {};
-    if (v.typeId() == QMetaType::QDate)
-        return QDateTime(v.toDate(), QTime(0, 0));
-    return v.toDateTime();
-}
-
-int Query::columnCount() const
-{
-    return m_record.count();
-}
-
-QString Query::columnName(int index) const
-{
-    return m_record.fieldName(index);
-}
-
-int Query::rowsAffected() const
-{
-    return m_query.numRowsAffected();
+    const XSQLVAR &v = m_statement->column(i);
+    if (kind(i) == Kind::DateTime)
+        return dateTimeAt(v);
+    return fromDaySerial(doubleAt(i));
 }
 
 } // namespace rp::db

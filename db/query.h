@@ -1,38 +1,55 @@
 #pragma once
 
 #include <QDateTime>
-#include <QSqlQuery>
-#include <QSqlRecord>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+
+#include <memory>
+#include <vector>
 
 namespace rp::db {
 
 class Connection;
+namespace detail {
+class Statement;
+}
 
 // One statement on a connection, run inside the connection's shared
-// transaction. Values are bound by name (":login"); a value never becomes
-// part of the statement text. Every failure throws DbError with the
-// server's message.
+// transaction. Values are bound by name (":login") or, in a statement written
+// with "?", by position; a value never becomes part of the statement text.
+// The statement is prepared on its first exec() and kept: exec() again with
+// new values runs it without preparing it anew. Every failure throws DbError
+// with the server's message.
 //
 //   Query q(u"select id, name from client where name = :name"_s);
 //   q.bind(u"name"_s, name).exec();
 //   while (q.next()) use(q.integer(u"id"_s), q.text(u"name"_s));
+//
+// Values bind by their type: texts as text (the server converts them to the
+// column's type, and refuses what does not fit), integers, doubles (exact to
+// the column's scale for NUMERIC columns), QDateTime/QDate/QTime, bool; a null
+// or invalid QVariant binds NULL.
 class Query
 {
 public:
     explicit Query(const QString &sql = {});
     Query(Connection &connection, const QString &sql = {});
+    ~Query();
+    Query(const Query &) = delete;
+    Query &operator=(const Query &) = delete;
 
     void setSql(const QString &sql);
     const QString &sql() const { return m_sql; }
 
-    // name with or without the leading ':'; a null QVariant binds NULL.
+    // name with or without the leading ':'.
     Query &bind(const QString &name, const QVariant &value);
+    Query &bind(int position, const QVariant &value); // "?" statements, from 0
 
     // Runs the statement; a select is then positioned before its first row.
     Query &exec();
-    // The statement's first row, or false when it has none (exec() first).
+    // The next row, or false at the end (exec() first). first() is next().
     bool first();
     bool next();
     void close(); // ends the cursor; the transaction stays as it is
@@ -49,16 +66,30 @@ public:
 
     int columnCount() const;
     QString columnName(int index) const;
+    int columnIndex(const QString &column) const; // -1 when there is none
     int rowsAffected() const;
 
+    // Reading the current row by column index without building a QVariant:
+    // the table loader's way.
+    enum class Kind { Integer, Decimal, Float, DateTime, Text, Boolean, Other };
+    Kind kind(int index) const;
+    bool isNull(int index) const;
+    qint64 int64At(int index) const;  // integers; decimals rounded
+    double doubleAt(int index) const; // numbers; dates as day serials
+    double serialAt(int index) const; // dates and times as day serials
+    QString textAt(int index) const;  // texts; other kinds in the workstation's forms
+
 private:
+    void ensureStatement() const;
     int indexOf(const QString &column) const;
 
     Connection *m_connection;
     QString m_sql;
-    QList<QPair<QString, QVariant>> m_binds;
-    QSqlQuery m_query;
-    QSqlRecord m_record;
+    QStringList m_names;               // a named parameter per position
+    QSet<QString> m_bound;
+    std::vector<QVariant> m_values;    // by position
+    mutable std::unique_ptr<detail::Statement> m_statement;
+    mutable QStringList m_columns;     // upper-case, filled after exec()
 };
 
 } // namespace rp::db

@@ -1,6 +1,7 @@
 #include "db/server.h"
 
 #include "db/connection.h"
+#include "db/dberror.h"
 #include "db/query.h"
 
 using namespace Qt::StringLiterals;
@@ -11,8 +12,8 @@ qint64 nextNumber(Connection &connection, const QString &generator)
 {
     Query q(connection, u"select id from get_n_nakl(:name)"_s);
     q.bind(u"name"_s, generator).exec();
-    if (!q.next())
-        return 0;
+    if (!q.next() || q.isNull(u"ID"_s))
+        throw DbError(u"Сервер не видав номер документа (%1)"_s.arg(generator));
     return q.integer(u"ID"_s);
 }
 

@@ -9,7 +9,8 @@ class Connection;
 
 // The next number of a document sequence through GET_N_NAKL
 // ("PRIYOM_GEN" for intakes, "RAHUNOK_NAKL_GEN" for lists). Runs in the shared
-// transaction; the caller commits.
+// transaction; the caller commits. Throws DbError when the server gives no
+// number.
 qint64 nextNumber(const QString &generator);
 qint64 nextNumber(Connection &connection, const QString &generator);
 

@@ -1,25 +1,14 @@
 #pragma once
 
-#include <QString>
-
-#include <stdexcept>
+#include "platform/error.h"
 
 namespace rp::grid {
 
-// Errors of the component library. what() is the message in UTF-8, which the
-// general error report shows as it stands.
-class EGridError : public std::runtime_error
+// Errors of the component library.
+class EGridError : public rp::Error
 {
 public:
-    explicit EGridError(const QString &message)
-        : std::runtime_error(message.toStdString())
-        , m_message(message)
-    {
-    }
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
+    using rp::Error::Error;
 };
 
 // Text that is not a number (TextToFloat) or not a date (TAddFields::DateValue).

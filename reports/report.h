@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/error.h"
 #include "reports/engine/preparedreport.h"
 #include "reports/engine/reportengine.h"
 
@@ -7,7 +8,6 @@
 #include <QVariant>
 
 #include <functional>
-#include <stdexcept>
 
 class QWidget;
 
@@ -15,15 +15,10 @@ namespace rp {
 
 // A template that cannot be loaded. The window's action stops and the
 // general error report shows the text ("Cannot open file " and the path).
-class ReportError : public std::runtime_error
+class ReportError : public Error
 {
 public:
-    explicit ReportError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
+    using Error::Error;
 };
 
 // What a report dataset walks: a window's grid view, which keeps the

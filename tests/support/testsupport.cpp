@@ -78,7 +78,8 @@ QString stateDir()
 
 static db::Connection &admin()
 {
-    static db::Connection c(u"rportal-test-admin"_s);
+    // Never destroyed: the client library may be gone when statics are.
+    static db::Connection &c = *new db::Connection(u"rportal-test-admin"_s);
     if (!c.isOpen()) {
         QFile f(stateDir() + u"/firebird/sysdba.password"_s);
         if (!f.open(QIODevice::ReadOnly))
@@ -88,12 +89,12 @@ static db::Connection &admin()
     return c;
 }
 
-static db::Query run(const QString &sql, const QVariantMap &binds)
+static std::unique_ptr<db::Query> run(const QString &sql, const QVariantMap &binds)
 {
-    db::Query q(admin(), sql);
+    auto q = std::make_unique<db::Query>(admin(), sql);
     for (auto it = binds.begin(); it != binds.end(); ++it)
-        q.bind(it.key(), it.value());
-    q.exec();
+        q->bind(it.key(), it.value());
+    q->exec();
     return q;
 }
 
@@ -105,24 +106,24 @@ void adminExec(const QString &sql, const QVariantMap &binds)
 
 QVariant adminValue(const QString &sql, const QVariantMap &binds)
 {
-    db::Query q = run(sql, binds);
-    QVariant v = q.next() ? q.value(0) : QVariant();
-    q.close();
+    const auto q = run(sql, binds);
+    QVariant v = q->next() ? q->value(0) : QVariant();
+    q->close();
     admin().commit();
     return v;
 }
 
 QList<QVariantList> adminRows(const QString &sql, const QVariantMap &binds)
 {
-    db::Query q = run(sql, binds);
+    const auto q = run(sql, binds);
     QList<QVariantList> rows;
-    while (q.next()) {
+    while (q->next()) {
         QVariantList r;
-        for (int i = 0; i < q.columnCount(); ++i)
-            r << q.value(i);
+        for (int i = 0; i < q->columnCount(); ++i)
+            r << q->value(i);
         rows << r;
     }
-    q.close();
+    q->close();
     admin().commit();
     return rows;
 }

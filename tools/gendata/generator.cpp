@@ -6,8 +6,6 @@
 
 #include <QDateTime>
 #include <QHash>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStringList>
 
 #include <algorithm>
@@ -70,26 +68,18 @@ class Batch
 {
 public:
     Batch(Connection &c, const QString &sql)
-        : m_query(c.database())
+        : m_query(c, sql)
     {
-        m_query.setForwardOnly(true);
-        if (!m_query.prepare(sql))
-            throw DbError(text(m_query.lastError()));
     }
     void run(const QVariantList &values)
     {
         for (int i = 0; i < values.size(); ++i)
-            m_query.bindValue(i, values[i]);
-        if (!m_query.exec())
-            throw DbError(text(m_query.lastError()));
+            m_query.bind(i, values[i]);
+        m_query.exec();
     }
 
 private:
-    static QString text(const QSqlError &e)
-    {
-        return e.databaseText().isEmpty() ? e.text() : e.databaseText();
-    }
-    QSqlQuery m_query;
+    Query m_query;
 };
 
 // Rows of one insert gathered into EXECUTE BLOCKs of rowsPerBlock rows, so a
