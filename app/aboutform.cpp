@@ -1,6 +1,6 @@
 #include "app/aboutform.h"
 
-#include "app/usercontext.h"
+#include "session/usercontext.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,7 @@
 #include "app/historyform.h"
 
-#include "app/usercontext.h"
+#include "session/account.h"
+#include "session/usercontext.h"
 #include "db/query.h"
 #include "grid/view/mgview.h"
 #include "platform/clock.h"
@@ -45,18 +46,7 @@ void THistoryForm::LoadHistory()
         View->RefreshData();
         return;
     }
-    rp::db::Query q(u"select * from mhistory where user_cod=:id and data_in>:data order by data_in desc"_s);
-    q.bind(u"id"_s, id);
-    q.bind(u"data"_s, rp::Clock::now().addDays(-30));
-    q.exec();
-    const QString fio = userContext().FIO;
-    while (q.next()) {
-        const int r = d.RowCount();
-        d.SetRowCount(r + 1);
-        d.ValueByName(u"data"_s, r)->SetAsString(q.text(u"data_in"_s));
-        d.ValueByName(u"user"_s, r)->SetAsString(fio);
-        d.ValueByName(u"ip"_s, r)->SetAsString(q.text(u"ip"_s));
-    }
+    rp::session::loadLoginHistory(id, rp::Clock::now().addDays(-30), userContext().FIO, d);
     View->RefreshData();
 }
 

@@ -1,9 +1,10 @@
 #include "app/loginform.h"
 
-#include "app/dictionaries.h"
 #include "app/statusline.h"
 #include "app/update.h"
-#include "app/usercontext.h"
+#include "session/account.h"
+#include "session/dictionaries.h"
+#include "session/usercontext.h"
 #include "db/connection.h"
 #include "db/dberror.h"
 #include "db/hosts.h"
@@ -236,7 +237,14 @@ TLoginForm::Outcome TLoginForm::runSequence(const QString &login, const QString 
     loadOwnClientRow();
 
     status(u"Завантаження довідників ..."_s);
-    loadDictionaries(Label1, Gauge1);
+    Gauge1->show();
+    loadDictionaries([this](const QString &text, int position, int total) {
+        Gauge1->setRange(0, qMax(total - 1, 0));
+        Gauge1->setValue(position);
+        if (Label1->text() != text)
+            emit StatusChanged(text);
+        showStatus(Label1, text);
+    });
     Gauge1->hide();
     rp::pause(1000);
 
@@ -269,11 +277,7 @@ bool TLoginForm::connectToServer()
 TLoginForm::Outcome TLoginForm::checkVersion()
 {
     status(kVersion);
-    Query q(u"select count(id) from m_program where version>:version"_s);
-    q.bind(u"version"_s, userContext().PROGRAM_VERSION).exec();
-    const qint64 newer = q.next() ? q.integer(u"COUNT"_s) : 0;
-    q.close();
-    if (newer < 1) {
+    if (rp::session::newerVersionCount(userContext().PROGRAM_VERSION) < 1) {
         status(kVersion + u"не знайдено "_s);
         rp::pause(500);
         return Outcome::Success;
@@ -290,9 +294,7 @@ TLoginForm::Outcome TLoginForm::checkLogin(const QString &login, const QString &
     status(kCheck);
     qint64 cid = 0;
     try {
-        Query q(u"select count (id) as cid from region_user where name=:login and pass=:pass"_s);
-        q.bind(u"login"_s, login).bind(u"pass"_s, password).exec();
-        cid = q.next() ? q.integer(u"CID"_s) : 0;
+        cid = rp::session::accountCount(login, password);
     } catch (const DbError &) {
         status(kCheck + kDbError);
         return Outcome::Idle;
@@ -315,29 +317,10 @@ TLoginForm::Outcome TLoginForm::loadAccount(const QString &login, const QString 
     status(kAccount);
     UserContext &uc = userContext();
     try {
-        Query q(u"select c.nacinka,c.k1,c.k2,r.id,r.access_level,r.is_active,r.comment,r.client_cod,r.adres,r.fio,"
-            "c.dyrector,c.np_pdv,c.name,r.db_name from region_user r,client c where  c.id=r.client_cod and "
-            "r.id =(select id from region_user where name=:login and pass=:pass)"_s);
-        q.bind(u"login"_s, login).bind(u"pass"_s, password).exec();
-        // No row (an account whose point is missing) reads as an inactive account.
-        if (!q.next() || q.integer(u"IS_ACTIVE"_s) != 1) {
+        if (!rp::session::loadAccount(login, password, uc)) {
             status(kAccount + u"Ваш аккаунт заблоковано! Зверніться до адміністратора."_s);
             return Outcome::Idle;
         }
-        uc.LOGIN = login;
-        uc.COMMENT = q.text(u"COMMENT"_s);
-        uc.ID = q.text(u"ID"_s);
-        uc.CLIENT_COD = q.text(u"CLIENT_COD"_s);
-        uc.ADRES = q.text(u"ADRES"_s);
-        uc.FIO = q.text(u"FIO"_s);
-        uc.DYRECTOR = q.text(u"DYRECTOR"_s);
-        uc.NP_PDV = q.text(u"NP_PDV"_s);
-        uc.NAME = q.text(u"NAME"_s);
-        uc.ACCESS_LEVEL = q.text(u"ACCESS_LEVEL"_s);
-        uc.K1 = q.number(u"K1"_s);
-        uc.K2 = q.number(u"K2"_s);
-        uc.NACINKA = q.number(u"NACINKA"_s);
-        uc.DB_NAME = q.text(u"DB_NAME"_s);
     } catch (const DbError &) {
         status(kAccount + kDbError);
         return Outcome::Idle;
@@ -347,16 +330,7 @@ TLoginForm::Outcome TLoginForm::loadAccount(const QString &login, const QString 
 
 void TLoginForm::loadOwnClientRow()
 {
-    UserContext &uc = userContext();
-    Query q(u"select id,group_cod from client where name=:fio"_s);
-    q.bind(u"fio"_s, uc.FIO).exec();
-    if (q.next()) {
-        uc.USER_CLIENT_ID = q.text(u"ID"_s);
-        uc.GROUP_COD = q.integer(u"GROUP_COD"_s);
-    } else {
-        uc.USER_CLIENT_ID.clear();
-        uc.GROUP_COD = 0;
-    }
+    rp::session::loadOwnClientRow(userContext());
     status(kAccount + u"Успішно!"_s);
     rp::pause(500);
 }
@@ -365,12 +339,8 @@ void TLoginForm::checkClock()
 {
     status(u"Перевірка дати ..."_s);
     const QDateTime here = rp::Clock::now();
-    Query q(u"select current_timestamp from RDB$DATABASE"_s);
-    q.exec();
-    q.next();
     // Through its text, as the workstation shows it: whole seconds.
-    const QDateTime server = rp::Formats::textToDateTime(q.text(u"CURRENT_TIMESTAMP"_s));
-    q.close();
+    const QDateTime server = rp::Formats::textToDateTime(rp::Formats::dateTimeToText(rp::db::serverTimestamp()));
     const qint64 seconds = qAbs(server.msecsTo(here)) / 1000;
     if (seconds > 180) {
         rp::showMessage(u"Дата на Вашому комп'ютері відрізняється з датою на сервері.\n"
@@ -383,24 +353,13 @@ void TLoginForm::checkClock()
 
 void TLoginForm::recordLogin(const QString &login, const QString &password, bool success)
 {
-    const QString address = rp::db::clientAddress();
-    Query q(u"insert into mhistory values(NULL,:login,:pass,:data,:ip,:result,:user_cod)"_s);
-    q.bind(u"login"_s, login)
-        .bind(u"pass"_s, password)
-        .bind(u"data"_s, rp::Clock::now())
-        .bind(u"ip"_s, address)
-        .bind(u"result"_s, success ? 1 : 0)
-        .bind(u"user_cod"_s, success ? userContext().ID.toLongLong() : 0)
-        .exec();
-    Connection::main().commit();
+    rp::session::recordLogin(login, password, rp::Clock::now(), rp::db::clientAddress(), success,
+                             success ? userContext().ID.toLongLong() : 0);
 }
 
 void TLoginForm::applyPasswordRule(const QString &login, const QString &)
 {
-    Query q(u"select count(id) from mhistory where login=:login"_s);
-    q.bind(u"login"_s, login).exec();
-    const qint64 n = q.next() ? q.integer(u"COUNT"_s) : 0;
-    q.close();
+    const qint64 n = rp::session::loginCount(login);
     rp::showMessage(u"ОБОВ'ЯЗКОВО змініть пароль після запуску програми !\n"
                                    "У Вас залишилось %1 спроб, щоб змінити пароль.\n"
                                    "Користувач->Інформація про клієнта->Змінити пароль"_s
@@ -408,9 +367,7 @@ void TLoginForm::applyPasswordRule(const QString &login, const QString &)
                     u"ЗМІНІТЬ ПАРОЛЬ. ДОСТУП МОЖЕ БУТИ ЗАБЛОКОВАНО!!!"_s, rp::MsgIcon::Warning,
                     rp::MsgButtons::Ok, this);
     if (n > 5) {
-        Query block(u"update region_user set is_active=0 where id=:id"_s);
-        block.bind(u"id"_s, userContext().ID).exec();
-        Connection::main().commit();
+        rp::session::blockAccount(userContext().ID);
         rp::showMessage(u"Ви використали усі спроби зміни паролю \n"
                                        "Зверніться до адміністратора. Програма буде закрита!"_s,
                         u"Доступ заблоковано"_s, rp::MsgIcon::Error, rp::MsgButtons::Ok, this);

@@ -4,7 +4,7 @@
 #include "app/historyform.h"
 #include "app/loginform.h"
 #include "app/update.h"
-#include "app/usercontext.h"
+#include "session/usercontext.h"
 #include "app/userinfoform.h"
 #include "db/connection.h"
 #include "platform/clock.h"

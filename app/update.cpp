@@ -1,7 +1,8 @@
 #include "app/update.h"
 
 #include "app/statusline.h"
-#include "app/usercontext.h"
+#include "session/account.h"
+#include "session/usercontext.h"
 #include "db/connection.h"
 #include "db/hosts.h"
 #include "db/query.h"
@@ -79,20 +80,13 @@ void checkForUpdate(QWidget *parent)
     if (c.inTransaction())
         c.rollback();
     const UserContext &uc = userContext();
-    rp::db::Query q(u"select count(id) from m_program where version>:version"_s);
-    q.bind(u"version"_s, uc.PROGRAM_VERSION).exec();
-    const qint64 newer = q.next() ? q.integer(u"COUNT"_s) : 0;
-    q.close();
-    if (newer <= 0) {
+    if (rp::session::newerVersionCount(uc.PROGRAM_VERSION) <= 0) {
         rp::showMessage(u"Шановиний(а)  %1 !\nУ Вас актуальна на сьогоднішній день версія\nПоточна версія: %2"_s
                             .arg(uc.FIO, uc.PROGRAM_VERSION),
                         u"Увага !"_s, rp::MsgIcon::Information, rp::MsgButtons::Ok, parent);
         return;
     }
-    q.setSql(u"select reliz from m_program order by version desc"_s);
-    q.exec();
-    const QString reliz = q.next() ? q.text(u"RELIZ"_s) : QString();
-    q.close();
+    const QString reliz = rp::session::newestRelease();
     const QStringList lines{
         u"На "_s + rp::Formats::dateTimeToText(rp::Clock::now()),
         u"Доступна версія "_s + reliz,

@@ -1,6 +1,7 @@
 #include "app/userinfoform.h"
 
-#include "app/usercontext.h"
+#include "session/account.h"
+#include "session/usercontext.h"
 #include "db/connection.h"
 #include "db/query.h"
 #include "grid/view/vaedit.h"
@@ -182,10 +183,7 @@ void TUserInfoForm::ChangePassword()
     int changed = 0;
     const bool stored = rp::guarded(
         [&] {
-            rp::db::Query q(u"update region_user set pass=:pass where id=:id"_s);
-            q.bind(u"pass"_s, password).bind(u"id"_s, L_ID->text()).exec();
-            changed = q.rowsAffected();
-            rp::db::Connection::main().commit();
+            changed = rp::session::changePassword(L_ID->text(), password);
         },
         this);
     // After a failure the password is as it was; the user may try again.

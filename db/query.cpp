@@ -6,6 +6,8 @@
 #include "platform/dayserial.h"
 #include "platform/formats.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 #include <cstring>
 
@@ -19,11 +21,15 @@ namespace {
 
 // Rewrites ":name" placeholders as "?" and lists the names by position.
 // Quoted texts, quoted names and comments are left alone. A statement that
-// is written with "?" already keeps its text, so that ":x" in the body of an
-// EXECUTE BLOCK stays a variable of the block.
+// is written with "?" already, and a block or definition of PSQL code, keep
+// their text: there ":x" names a variable of the code.
 QString positional(const QString &sql, QStringList &names)
 {
     names.clear();
+    static const QRegularExpression psql(u"^\\s*(execute\\s+block|create|alter|recreate)\\b"_s,
+                                         QRegularExpression::CaseInsensitiveOption);
+    if (psql.match(sql).hasMatch())
+        return sql;
     QString out;
     out.reserve(sql.size());
     bool hasQuestion = false;

@@ -1,6 +1,6 @@
 #include "app/aboutform.h"
 #include "app/mainform.h"
-#include "app/usercontext.h"
+#include "session/usercontext.h"
 #include "app/userinfoform.h"
 #include "db/connection.h"
 #include "grid/view/vaedit.h"

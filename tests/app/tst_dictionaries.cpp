@@ -1,10 +1,8 @@
-#include "app/dictionaries.h"
-#include "app/usercontext.h"
+#include "session/dictionaries.h"
+#include "session/usercontext.h"
 #include "db/connection.h"
 #include "tests/support/testsupport.h"
 
-#include <QLabel>
-#include <QProgressBar>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -16,15 +14,21 @@ class TstDictionaries : public QObject
 {
     Q_OBJECT
 
-    QLabel status;
-    QProgressBar gauge;
+    struct Step
+    {
+        QString status;
+        int position;
+        int total;
+    };
+    QList<Step> steps;
 
     void load(const QString &dbName)
     {
         userContext().DB_NAME = dbName;
         userContext().DB_COD = 0;
         db::Connection::main().resetForSearch(); // see what the owner changed
-        loadDictionaries(&status, &gauge);
+        steps.clear();
+        loadDictionaries([this](const QString &status, int position, int total) { steps.append({status, position, total}); });
     }
 
 private slots:
@@ -121,12 +125,45 @@ private slots:
         QCOMPARE(DeviceTypeDict().Columns().ColumnByName(u"id"_s)->IndexFind(1), -1);
     }
 
+    // Each dictionary's text in load order, and its progress ending on its
+    // last row of its count.
     void statusAndProgress()
     {
         load(u"Київ"_s);
-        QCOMPARE(status.text(), u"Завантаження довідників ... Типів"_s);
-        QCOMPARE(gauge.maximum(), DeviceTypeDict().RowCount() - 1);
-        QCOMPARE(gauge.value(), DeviceTypeDict().RowCount() - 1);
+        QStringList expected;
+        for (const QString &name : {u"Бази"_s, u"Інженерів"_s, u"Причин"_s, u"Виробників"_s, u"Фірм"_s,
+                                    u"Моделей"_s, u"Типів"_s})
+            expected << u"Завантаження довідників ... "_s + name;
+        QStringList seen;
+        for (const Step &s : std::as_const(steps))
+            if (seen.isEmpty() || seen.last() != s.status)
+                seen << s.status;
+        QCOMPARE(seen, expected);
+        QCOMPARE(steps.last().total, DeviceTypeDict().RowCount());
+        QCOMPARE(steps.last().position, DeviceTypeDict().RowCount() - 1);
+    }
+
+    // Progress comes per chunk of rows, not per row: a large dictionary
+    // reports a handful of steps.
+    void progressComesInChunks()
+    {
+        const int before = test::adminValue(u"select count(*) from tovar_list"_s).toInt();
+        test::adminExec(u"execute block as declare i int = 0; begin while (i < 6000) do begin "
+                        "insert into tovar_list (id, name, model_cod) values (0, 'Chunk model ' || :i, 1); i = i + 1; end end"_s);
+        load(u"Київ"_s);
+        test::adminExec(u"delete from tovar_list where name starting with 'Chunk model '"_s);
+        QCOMPARE(ModelDict().RowCount(), before + 6000);
+        int modelSteps = 0;
+        int last = -1;
+        for (const Step &s : std::as_const(steps)) {
+            if (!s.status.endsWith(u"Моделей"_s))
+                continue;
+            ++modelSteps;
+            QVERIFY(s.position >= last);
+            last = s.position;
+        }
+        QVERIFY2(modelSteps >= 3 && modelSteps < 100, qPrintable(QString::number(modelSteps)));
+        QCOMPARE(last, ModelDict().RowCount() - 1);
     }
 };
 

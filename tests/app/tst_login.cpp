@@ -1,5 +1,5 @@
 #include "app/loginform.h"
-#include "app/usercontext.h"
+#include "session/usercontext.h"
 #include "db/connection.h"
 #include "platform/clock.h"
 #include "platform/messages.h"

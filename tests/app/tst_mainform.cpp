@@ -1,6 +1,6 @@
 #include "app/loginform.h"
 #include "app/mainform.h"
-#include "app/usercontext.h"
+#include "session/usercontext.h"
 #include "db/connection.h"
 #include "platform/messages.h"
 #include "tests/support/testsupport.h"

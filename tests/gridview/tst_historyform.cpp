@@ -2,7 +2,7 @@
 
 #include "app/historyform.h"
 #include "app/mainform.h"
-#include "app/usercontext.h"
+#include "session/usercontext.h"
 #include "db/connection.h"
 #include "grid/view/mgview.h"
 #include "platform/clock.h"

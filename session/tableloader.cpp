@@ -1,0 +1,122 @@
+#include "session/tableloader.h"
+
+#include "db/query.h"
+
+#include <QElapsedTimer>
+
+#include <vector>
+
+using namespace rp::grid;
+using Kind = rp::db::Query::Kind;
+
+namespace rp::session {
+
+namespace {
+
+enum class Setter { Integer, Int64, Float, Date, Boolean, Text };
+
+struct Binding
+{
+    int source;
+    int column;
+    Setter setter;
+};
+
+Setter setterFor(TVAValueType type, Kind kind)
+{
+    if (kind == Kind::Text || kind == Kind::Other || type == vtString)
+        return Setter::Text;
+    const bool integral = kind == Kind::Integer || kind == Kind::Boolean;
+    switch (type) {
+    case vtInteger: return integral ? Setter::Integer : kind == Kind::DateTime ? Setter::Date : Setter::Float;
+    case vtInt64: return integral ? Setter::Int64 : kind == Kind::DateTime ? Setter::Date : Setter::Float;
+    case vtBoolean: return kind == Kind::Boolean ? Setter::Boolean : integral ? Setter::Integer : Setter::Float;
+    case vtDate:
+    case vtFloat: return kind == Kind::DateTime ? Setter::Date : Setter::Float;
+    default: return Setter::Text;
+    }
+}
+
+std::vector<Binding> bindings(const db::Query &query, TMemoryGrid &table)
+{
+    std::vector<Binding> out;
+    const TMemoryGridColumns &columns = table.Columns();
+    for (int c = 0; c < columns.Count(); ++c) {
+        TMemoryGridColumn *column = columns.Items(c);
+        if (column == columns.ItemsColumn() || column->Lookup() || column->ValueType() == vtObject)
+            continue;
+        const int source = query.columnIndex(column->Name());
+        if (source >= 0)
+            out.push_back({source, c, setterFor(column->ValueType(), query.kind(source))});
+    }
+    return out;
+}
+
+void store(const db::Query &q, const Binding &b, TValue *cell)
+{
+    switch (b.setter) {
+    case Setter::Integer: cell->SetAsInteger(qint32(q.int64At(b.source))); break;
+    case Setter::Int64: cell->SetAsInt64(q.int64At(b.source)); break;
+    case Setter::Float: cell->SetAsFloat(q.doubleAt(b.source)); break;
+    case Setter::Date: cell->SetAsDate(q.serialAt(b.source)); break;
+    case Setter::Boolean: cell->SetAsBoolean(q.int64At(b.source) != 0); break;
+    case Setter::Text: cell->SetAsString(q.textAt(b.source)); break;
+    }
+}
+
+} // namespace
+
+TableLoader::TableLoader(db::Query &query, TMemoryGrid &table)
+    : m_query(query)
+    , m_table(table)
+{
+}
+
+int TableLoader::Run()
+{
+    const std::vector<Binding> map = bindings(m_query, m_table);
+    // Rows are made a block at a time; the rows of a block not filled are
+    // dropped again before anybody sees the table.
+    constexpr int kBlock = 256;
+    const int first = m_table.RowCount();
+    int filled = first;
+    int made = first;
+    QElapsedTimer chunk;
+    chunk.start();
+    int chunkFirst = filled;
+    try {
+        while (!m_cancelled && m_query.next()) {
+            if (filled == made) {
+                made += kBlock;
+                m_table.SetRowCount(made);
+            }
+            for (const Binding &b : map) {
+                if (!m_query.isNull(b.source))
+                    store(m_query, b, m_table.Value(b.column, filled));
+            }
+            ++filled;
+            if (OnChunk && (filled - chunkFirst >= ChunkRows || ((filled & 63) == 0 && chunk.elapsed() >= ChunkMs))) {
+                m_table.SetRowCount(filled);
+                made = filled;
+                if (!OnChunk(filled - first))
+                    m_cancelled = true;
+                chunk.restart();
+                chunkFirst = filled;
+            }
+        }
+    } catch (...) {
+        m_table.SetRowCount(filled);
+        m_query.close();
+        throw;
+    }
+    m_table.SetRowCount(filled);
+    m_query.close();
+    return filled - first;
+}
+
+int loadTable(db::Query &query, TMemoryGrid &table)
+{
+    return TableLoader(query, table).Run();
+}
+
+} // namespace rp::session
