@@ -3,6 +3,7 @@
 #include "db/hosts.h"
 #include "db/query.h"
 #include "db/server.h"
+#include "db/writetransaction.h"
 #include "tests/support/testsupport.h"
 
 #include <QTest>
@@ -185,6 +186,103 @@ private slots:
         QVERIFY(Connection::main().test());
         Connection c(u"closed"_s);
         QVERIFY(!c.test());
+    }
+
+    // One statement prepared once and run with new values each time: the
+    // list save's and the bulk paths' way.
+    void preparedStatementRunsWithNewValues()
+    {
+        Connection &main = Connection::main();
+        const QString tag = u"Підготовлений %1"_s;
+        Query ins(u"insert into mhistory (id, login, data_in, is_ok) values (0, :name, :at, :n)"_s);
+        const QDateTime at(QDate(2026, 3, 4), QTime(5, 6, 7, 800));
+        for (int i = 0; i < 1000; ++i)
+            ins.bind(u"name"_s, tag.arg(i)).bind(u"at"_s, at.addSecs(i)).bind(u"n"_s, i % 2).exec();
+        main.commit();
+        const auto rows = test::adminRows(u"select login, data_in, is_ok from mhistory where login starting with 'Підготовлений ' "
+                                          "order by data_in"_s);
+        QCOMPARE(rows.size(), 1000);
+        QCOMPARE(rows[999][0].toString(), tag.arg(999));
+        QCOMPARE(rows[999][1].toDateTime(), at.addSecs(999));
+        QCOMPARE(rows[1][2].toInt(), 1);
+    }
+
+    // Values bind by type: a NUMERIC column takes the exact amount, a text
+    // that is no number is refused by the server (never read as 0), and a
+    // positional statement binds by index.
+    void valuesBindByType()
+    {
+        Query q(u"select cast(:a as numeric(15,2)) as a, cast(:t as integer) as t from rdb$database"_s);
+        q.bind(u"a"_s, 150.5).bind(u"t"_s, u" 42 "_s).exec();
+        QVERIFY(q.next());
+        QCOMPARE(q.number(u"A"_s), 150.5);
+        QCOMPARE(q.integer(u"T"_s), 42);
+        q.bind(u"t"_s, u"12a"_s);
+        QVERIFY_THROWS_EXCEPTION(DbError, q.exec().next());
+        Query positional(u"select cast(? as varchar(10)) || '-' || cast(? as varchar(10)) as s from rdb$database"_s);
+        positional.bind(0, u"a"_s).bind(1, 7).exec();
+        QVERIFY(positional.next());
+        QCOMPARE(positional.text(u"S"_s), u"a-7"_s);
+        Connection::main().rollback();
+    }
+
+    // A parameter nobody bound is a mistake, never a silent NULL.
+    void unboundParameterIsRefused()
+    {
+        Query q(u"select count(*) from mhistory where login = :login and result = :result"_s);
+        q.bind(u"login"_s, u"x"_s);
+        try {
+            q.exec();
+            QFAIL("an unbound parameter must be refused");
+        } catch (const DbError &e) {
+            QVERIFY2(e.message().contains(u":result"_s), qPrintable(e.message()));
+        }
+        Connection::main().rollback();
+    }
+
+    // A save whose second statement fails leaves nothing behind, even when
+    // another window commits afterwards.
+    void failedWriteIsNeverCommittedLater()
+    {
+        Connection &main = Connection::main();
+        const int before = test::adminValue(u"select count(*) from mhistory"_s).toInt();
+        try {
+            db::WriteTransaction write;
+            insertLogin(main, u"Перший рядок збереження"_s);
+            // Longer than the column: the server refuses it.
+            insertLogin(main, QString(500, u'ж'));
+            write.commit();
+            QFAIL("the second insert must fail");
+        } catch (const DbError &e) {
+            QVERIFY2(e.isTruncation(), qPrintable(e.message()));
+        }
+        QVERIFY(!main.inTransaction());
+        insertLogin(main, u"Інше вікно"_s);
+        main.commit();
+        QCOMPARE(test::adminValue(u"select count(*) from mhistory"_s).toInt(), before + 1);
+        QCOMPARE(test::adminValue(u"select count(*) from mhistory where login = 'Перший рядок збереження'"_s).toInt(), 0);
+    }
+
+    // While a save runs, nobody else ends its transaction half way.
+    void writeGuardRefusesOutsideEnds()
+    {
+        Connection &main = Connection::main();
+        {
+            db::WriteTransaction write;
+            const qint64 id = insertLogin(main, u"Під охороною"_s);
+            QVERIFY_THROWS_EXCEPTION(DbError, main.resetForSearch());
+            QVERIFY_THROWS_EXCEPTION(DbError, main.commit());
+            QVERIFY(main.inTransaction());
+            {
+                db::WriteTransaction inner; // nested: only the outer one commits
+                inner.commit();
+            }
+            QVERIFY(main.inTransaction());
+            write.commit();
+            QCOMPARE(test::adminValue(u"select login from mhistory where id = :id"_s, {{u"id"_s, id}}).toString(),
+                     u"Під охороною"_s);
+        }
+        main.resetForSearch();
     }
 
     void unreachableServerFails()

@@ -7,6 +7,7 @@
 #include "platform/formats.h"
 #include "platform/messages.h"
 #include "reports/report.h"
+#include "session/tabledataset.h"
 #include "tests/support/testsupport.h"
 
 #include <QApplication>
@@ -1216,17 +1217,24 @@ private slots:
 
     // --- Reports ------------------------------------------------------------------------------------
 
-    void reportDatasetWalksTheRowsAndOneMore()
+    // A view prints what it shows: its rows (filtered ones left out) and a
+    // blank last record, walked with the view's own ReportRow.
+    void reportDatasetWalksTheShownRowsAndOneMore()
     {
-        auto view = makeView({{u"a"_s, 1}, {u"b"_s, 2}, {u"c"_s, 3}});
+        auto view = makeView({{u"a"_s, 1}, {u"b"_s, 2}, {u"c"_s, 3}, {u"d"_s, 4}});
         TMGView *v = view.get();
-        ReportGridFunctions grid([v] { return v->RowCount(); }, [v] { return v->ReportRow(); },
-                                 [v](int row) { v->SetReportRow(row); });
-        ReportDataset dataset(u"InfoDataset"_s, &grid);
-        QStringList records;
-        for (dataset.First(); !dataset.Eof(); dataset.Next())
-            records << v->Data().ValueByName(u"name"_s, v->ReportRow())->AsString();
-        QCOMPARE(records, (QStringList{u"a"_s, u"b"_s, u"c"_s, QString()}));
+        v->Data().HideWhere([v](int row) { return v->Data().ValueByName(u"name"_s, row)->AsString() == u"b"_s; });
+        v->RefreshData();
+        session::TableDataset dataset(u"InfoDataset"_s, v);
+        QStringList records, rows;
+        for (dataset.First(); !dataset.Eof(); dataset.Next()) {
+            QVariant name;
+            QVERIFY(dataset.Answer(u"name"_s, name));
+            records << name.toString();
+            rows << QString::number(v->ReportRow());
+        }
+        QCOMPARE(records, (QStringList{u"a"_s, u"c"_s, u"d"_s, QString()}));
+        QCOMPARE(rows, (QStringList{u"0"_s, u"1"_s, u"2"_s, u"3"_s}));
     }
 
     // --- A look ------------------------------------------------------------------------------------
