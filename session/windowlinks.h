@@ -39,6 +39,12 @@ struct WindowLinks
 {
     // The open register window, or nullptr (set and cleared by the register).
     RegisterLink *Register = nullptr;
+    // The counter's windows, opened modally by the register: the intake
+    // ("Добавити"), the intake edit ("Відкрити прийом") and the issue
+    // ("Відкрити видачу"); the last two read the selected operation.
+    std::function<void(QWidget *parent)> ShowIntake;
+    std::function<void(QWidget *parent)> ShowIntakeEdit;
+    std::function<void(QWidget *parent)> ShowIssue;
     // Opens the documents window for an order number (the issue window's
     // "Документ").
     std::function<void(QWidget *parent, const QString &orderNumber)> ShowDocuments;
