@@ -6,6 +6,7 @@
 #include "app/update.h"
 #include "session/usercontext.h"
 #include "app/userinfoform.h"
+#include "counter/counterwindows.h"
 #include "db/connection.h"
 #include "platform/clock.h"
 #include "platform/formats.h"
@@ -53,6 +54,7 @@ TMainForm::TMainForm(QWidget *parent)
 
     m_login = new TLoginForm(this);
     buildMenu();
+    rp::counter::registerWindows();
 }
 
 TMainForm::~TMainForm() = default;

@@ -20,6 +20,22 @@ inline constexpr int Repair = 1; // "ремонт"
 inline constexpr int Issue = 2;  // "видача": back from repair
 }
 
+// The stage of STATE in the status model's words; empty for other values.
+inline QString stageText(int state)
+{
+    switch (state) {
+    case stage::Intake: return QStringLiteral("прийом");
+    case stage::Repair: return QStringLiteral("ремонт");
+    case stage::Issue: return QStringLiteral("видача");
+    default: return {};
+    }
+}
+// An operation handed back to its customer (REGION_USER_OUT > 0).
+inline QString handedOutText()
+{
+    return QStringLiteral("видано");
+}
+
 // IS_EXECR
 namespace repair {
 inline constexpr int Diagnosis = 0;
