@@ -133,6 +133,8 @@ void TIntakeFormBase::build()
     dp_data->setDisplayFormat(Formats::shortDateFormat());
     dp_data->setCalendarPopup(!intake);
     dp_data->setReadOnly(intake);
+    if (intake)
+        dp_data->setButtonSymbols(QAbstractSpinBox::NoButtons);
     head->addWidget(dp_data);
     head->addWidget(caption(this, u"час:"_s));
     me_time = lineEdit(this, u"me_time"_s);
@@ -205,6 +207,10 @@ void TIntakeFormBase::build()
         l_imei_check->setWordWrap(true);
         // Apart from the blue and red of the IMEI mark.
         l_imei_check->setStyleSheet(u"color: #b35900;"_s);
+        // The row keeps its height, so the fields below do not jump.
+        QSizePolicy keep = l_imei_check->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        l_imei_check->setSizePolicy(keep);
         l_imei_check->hide();
         device->addWidget(l_imei_check, r, 1, 1, 3);
     }
@@ -254,7 +260,7 @@ void TIntakeFormBase::build()
     }
     clb_complect->setFixedHeight(clb_complect->sizeHintForRow(0) * 8 + 6);
     device->addWidget(caption(this, u"Комплектність:"_s), r, 0, Qt::AlignTop);
-    device->addWidget(clb_complect, r, 1);
+    device->addWidget(clb_complect, r, 1, Qt::AlignTop);
     auto *codes = new QGridLayout;
     e_ab_cod = lineEdit(this, u"e_ab_cod"_s, intake ? 10 : 0);
     e_bg_cod = lineEdit(this, u"e_bg_cod"_s, intake ? 10 : 0);
@@ -281,6 +287,7 @@ void TIntakeFormBase::build()
 
     // --- Additional information for printing -----------------------------------------
     auto *print = named(new QGroupBox(u"Додаткова інформація для друку"_s, this), u"gb_print"_s);
+    print->setMinimumWidth(360);
     columns->addWidget(print, 1);
     auto *p = new QGridLayout(print);
     r = 0;
@@ -314,6 +321,7 @@ void TIntakeFormBase::build()
     e_zakinchenya = named(new QDateEdit(print), u"e_zakinchenya"_s);
     e_zakinchenya->setDisplayFormat(Formats::shortDateFormat());
     e_zakinchenya->setEnabled(false);
+    e_zakinchenya->setButtonSymbols(QAbstractSpinBox::NoButtons);
     auto *endCaption = caption(print, u"Орієнтовний термін закінчення ремонту:"_s);
     endCaption->setWordWrap(true);
     p->addWidget(endCaption, r, 0, 1, 2);

@@ -459,6 +459,9 @@ QString IntakeEditStore::PointName(const QString &clientCod)
 
 int IntakeEditStore::Update(qint64 id, const IntakeFields &f, qint64 modelId, const QString &comment4)
 {
+    // A transaction begun before someone else changed the row would refuse
+    // the update as a conflict; the edit writes over the row as it is now.
+    m_connection.resetForSearch();
     db::WriteTransaction write(m_connection);
     m_update.bind(u"ime"_s, f.imei)
         .bind(u"tovar_cod"_s, modelId)

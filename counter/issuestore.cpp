@@ -123,6 +123,8 @@ int IssueStore::Save(qint64 id, const IssueSave &s, const UserContext &uc)
     bool ok = false;
     const qint64 user = uc.ID.trimmed().toLongLong(&ok);
     db::Query &q = s.sumChanged ? m_saveSum : m_save;
+    // Written over the row as it is now (the service centre changes it too).
+    m_connection.resetForSearch();
     db::WriteTransaction write(m_connection);
     q.bind(u"data2vR"_s, s.issueDate)
         .bind(u"comv"_s, s.commentV)

@@ -69,11 +69,11 @@ TPriyomF::TPriyomF(QWidget *parent)
     h->setContentsMargins(4, 4, 4, 4);
     v_history = new grid::TMGView(gb_history);
     v_history->setObjectName(u"v_history"_s);
-    v_history->Columns().Add(u"n_nakl"_s, u"Замовлення"_s, grid::vtInt64, 72);
-    v_history->Columns().Add(u"point"_s, u"Точка"_s, grid::vtString, 150);
-    v_history->Columns().Add(u"data"_s, u"Прийом"_s, grid::vtDate, 78);
-    v_history->Columns().Add(u"stage"_s, u"Стадія"_s, grid::vtString, 130);
-    v_history->Columns().Add(u"matched"_s, u"Збіг"_s, grid::vtString, 80);
+    v_history->Columns().Add(u"n_nakl"_s, u"Замовлення"_s, grid::vtInt64, 70);
+    v_history->Columns().Add(u"point"_s, u"Точка"_s, grid::vtString, 140);
+    v_history->Columns().Add(u"data"_s, u"Прийом"_s, grid::vtDate, 74)->SetMask(u"date"_s);
+    v_history->Columns().Add(u"stage"_s, u"Стадія"_s, grid::vtString, 124);
+    v_history->Columns().Add(u"matched"_s, u"Збіг"_s, grid::vtString, 76);
     v_history->SetReadOnly(true);
     v_history->Loaded();
     DeviceHistory::AddColumns(v_history->Data());
@@ -84,7 +84,7 @@ TPriyomF::TPriyomF(QWidget *parent)
             draw(view->CellText(col, row), QColor(255, 0, 0));
     };
     h->addWidget(v_history);
-    gb_history->setMinimumWidth(360);
+    gb_history->setMinimumWidth(320);
     SideColumn()->addWidget(gb_history);
 
     openSequence();

@@ -117,6 +117,7 @@ void Tvydachaf::build()
 {
     setWindowTitle(u"Видача"_s);
     setModal(true);
+    resize(860, 720);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(6, 6, 6, 6);
 
@@ -150,9 +151,10 @@ void Tvydachaf::build()
     e_scan = named(new QLineEdit(this), u"e_scan"_s);
     e_scan->setFixedWidth(160);
     scan->addWidget(e_scan);
+    scan->addStretch();
     l_scan = named(new QLabel(this), u"l_scan"_s);
     l_scan->setWordWrap(true);
-    scan->addWidget(l_scan, 1);
+    outer->addWidget(l_scan);
 
     auto *grid = new QGridLayout;
     outer->addLayout(grid);
@@ -198,12 +200,14 @@ void Tvydachaf::build()
     auto *load = new QLabel(u"Завантажити"_s, this);
     load->setEnabled(false);
     grid->addWidget(load, r, 5);
-    grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(3, 1);
+    e_ime->setMinimumWidth(e_ime->fontMetrics().horizontalAdvance(u"000000000000000"_s) + 16);
+    grid->setColumnStretch(1, 2);
+    grid->setColumnStretch(3, 2);
+    grid->setColumnStretch(5, 1);
 
     // The sum group, usable only with "Зміна суми".
     chb_change_sum = named(new QCheckBox(u"Зміна суми"_s, this), u"chb_change_sum"_s);
-    outer->addWidget(chb_change_sum);
+    outer->addWidget(chb_change_sum, 0, Qt::AlignLeft);
     gb_sum = named(new QGroupBox(this), u"gb_sum"_s);
     auto *s = new QGridLayout(gb_sum);
     s->addWidget(new QLabel(u"Сума:"_s, gb_sum), 0, 0);

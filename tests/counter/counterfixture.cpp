@@ -86,8 +86,8 @@ qint64 freshNumber()
 QString freshImei(const QString &prefix)
 {
     static qint64 serial = QDateTime::currentMSecsSinceEpoch() % 100000000;
-    QString body = prefix + QString::number(++serial).rightJustified(14 - int(prefix.size()), u'0');
-    body = body.left(14);
+    const int digits = 14 - int(prefix.size());
+    const QString body = prefix + QString::number(++serial).right(digits).rightJustified(digits, u'0');
     return body + QString::number(luhnDigit(body));
 }
 
