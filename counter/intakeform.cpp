@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QGridLayout>
@@ -69,18 +70,43 @@ QComboBox *fixedList(QWidget *parent, const QString &name, const QStringList &it
 
 // An editable list over a dictionary's names: a model over the table, so
 // that 50,000 models cost nothing to show; its size never depends on them.
+class DictionaryCombo : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+
+    void showPopup() override
+    {
+        // The list of items is made on the first drop-down, not with the window.
+        if (auto *view = qobject_cast<QListView *>(this->view()))
+            view->setUniformItemSizes(true);
+        QComboBox::showPopup();
+    }
+};
+
 QComboBox *dictionaryList(QWidget *parent, const QString &name, NameListModel *&items, grid::TMemoryGrid &dictionary)
 {
-    auto *c = named(new QComboBox(parent), name);
+    auto *c = named(new DictionaryCombo(parent), name);
+    // Editable before the model is set: made the other way round, the
+    // default completer reads every item at once.
     c->setEditable(true);
+    c->setCompleter(nullptr);
+    items = new NameListModel(dictionary, c);
+    c->setModel(items);
     c->setInsertPolicy(QComboBox::NoInsert);
     c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     c->setMinimumContentsLength(18);
     c->setMaxVisibleItems(20);
-    items = new NameListModel(dictionary, c);
-    c->setModel(items);
-    if (auto *view = qobject_cast<QListView *>(c->view()))
-        view->setUniformItemSizes(true);
+    // A completer filters all items on every selection the program makes, a
+    // scan of 50,000 models; it is there from the user's first keystroke on.
+    QObject::connect(c->lineEdit(), &QLineEdit::textEdited, c, [c] {
+        if (c->completer())
+            return;
+        auto *completer = new QCompleter(c->model(), c);
+        completer->setCaseSensitivity(Qt::CaseInsensitive);
+        completer->setCompletionMode(QCompleter::InlineCompletion);
+        c->setCompleter(completer);
+    });
     c->setCurrentIndex(-1);
     return c;
 }

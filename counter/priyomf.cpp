@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -88,6 +89,12 @@ TPriyomF::TPriyomF(QWidget *parent)
     SideColumn()->addWidget(gb_history);
 
     openSequence();
+
+    // The history follows the lookup once the lists show its result.
+    m_historyTimer = new QTimer(this);
+    m_historyTimer->setSingleShot(true);
+    m_historyTimer->setInterval(0);
+    connect(m_historyTimer, &QTimer::timeout, this, [this] { guarded([this] { LoadHistory(); }, this); });
 
     connect(b_ok, &QPushButton::clicked, this, [this] { guarded([this] { Save(); }, this); });
     connect(sb_print, &QToolButton::clicked, this, [this] { guarded([this] { Save(); }, this); });
@@ -176,11 +183,11 @@ void TPriyomF::ImeiEntered()
     if (found) {
         SelectLookupResult(found);
         SetMark(ImeiMark::Found);
-        LoadHistory();
+        m_historyTimer->start();
         return;
     }
     SetMark(ImeiMark::NotFound);
-    LoadHistory();
+    m_historyTimer->start();
     if (showMessage(u"Бажаєте добавити новий виріб в базу?"_s, u"Увага"_s, MsgIcon::Question, MsgButtons::YesNo, this)
         != MsgResult::Yes)
         return;

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QGroupBox;
+class QTimer;
 
 namespace rp::grid {
 class TMGView;
@@ -34,6 +35,7 @@ public:
     // "OK" and the print button.
     void Save();
     // The history panel for the IMEI and serial shown now (one statement).
+    // After a lookup it runs as soon as the window has shown the lookup's result.
     void LoadHistory();
 
     // Whether the user has typed or chosen anything (Escape then asks).
@@ -56,6 +58,7 @@ private:
     IntakeSaver m_saver;
     DeviceHistory m_history;
     QString m_historyKey; // IMEI and serial of the rows shown
+    QTimer *m_historyTimer = nullptr;
     bool m_shown = false;
     bool m_edited = false;
     bool m_released = false;

@@ -606,7 +606,8 @@ private slots:
         auto w = open();
         scan(*w, imei);
         grid::TMemoryGrid &rows = w->v_history->Data();
-        QCOMPARE(rows.RowCount(), 1);
+        QCOMPARE(rows.RowCount(), 0); // once the lookup's result shows
+        QTRY_COMPARE(rows.RowCount(), 1);
         QCOMPARE(rows.ValueByName(u"n_nakl"_s, 0)->AsInt64(), open1.number);
         QCOMPARE(rows.ValueByName(u"open"_s, 0)->AsInteger(), 1);
         typeInto(w->e_serial, serial);
