@@ -328,20 +328,22 @@ void TIntakeFormBase::build()
     prow(u"Телефон:"_s, e_telefon);
     m_adres = memo(print, u"m_adres"_s, 2);
     prow(u"Адреса:"_s, m_adres);
+    // A memo whose caption carries a clickable code below it.
+    auto coded = [&](const QString &text, QPlainTextEdit *m, ClickLabel *code) {
+        auto *cap = new QVBoxLayout;
+        cap->addWidget(caption(print, text));
+        auto *line = new QHBoxLayout;
+        line->addWidget(caption(print, u"Код:"_s));
+        line->addWidget(code);
+        line->addStretch();
+        cap->addLayout(line);
+        p->addLayout(cap, r, 0, Qt::AlignTop);
+        p->addWidget(m, r, 1, 1, 2);
+        ++r;
+    };
     m_nespravnist = memo(print, u"m_nespravnist"_s, 2);
     l_custcompl_cod = named(new ClickLabel(u"0"_s, print), u"l_custcompl_cod"_s);
-    {
-        auto *cap = new QVBoxLayout;
-        cap->addWidget(caption(print, u"Заявлена несправн.:"_s));
-        auto *code = new QHBoxLayout;
-        code->addWidget(caption(print, u"Код:"_s));
-        code->addWidget(l_custcompl_cod);
-        code->addStretch();
-        cap->addLayout(code);
-        p->addLayout(cap, r, 0, Qt::AlignTop);
-        p->addWidget(m_nespravnist, r, 1, 1, 2);
-        ++r;
-    }
+    coded(u"Заявлена несправн.:"_s, m_nespravnist, l_custcompl_cod);
     m_pobazanya = memo(print, u"m_pobazanya"_s, 2);
     prow(u"Побажання замовн.:"_s, m_pobazanya);
     e_zakinchenya = named(new QDateEdit(print), u"e_zakinchenya"_s);
@@ -358,18 +360,7 @@ void TIntakeFormBase::build()
     m_when_simpt = memo(print, u"m_when_simpt"_s, 2);
     m_when_simpt->setReadOnly(true);
     l_when_simpt = named(new ClickLabel(u"0"_s, print), u"l_when_simpt"_s);
-    {
-        auto *cap = new QVBoxLayout;
-        cap->addWidget(caption(print, u"Код умови+симптому:"_s));
-        auto *code = new QHBoxLayout;
-        code->addWidget(caption(print, u"Код:"_s));
-        code->addWidget(l_when_simpt);
-        code->addStretch();
-        cap->addLayout(code);
-        p->addLayout(cap, r, 0, Qt::AlignTop);
-        p->addWidget(m_when_simpt, r, 1, 1, 2);
-        ++r;
-    }
+    coded(u"Код умови+симптому:"_s, m_when_simpt, l_when_simpt);
     e_mail = lineEdit(print, u"e_mail"_s);
     prow(u"e-mail:"_s, e_mail);
     e_fax = lineEdit(print, u"e_fax"_s);

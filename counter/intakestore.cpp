@@ -238,14 +238,17 @@ qint64 IntakeSaver::OpenIntakes(const QString &imei, qint64 *number, QString *da
 
 QStringList IntakeSaver::RepeatHistory(const QString &imei)
 {
+    // Read in place, without the table's shared value handles: the load
+    // tool saves from several connections at once.
     grid::TMemoryGrid &engineers = EngineerDict();
     grid::TMemoryGridColumn *ids = engineers.Columns().ColumnByName(u"id"_s);
+    grid::TMemoryGridColumn *names = engineers.Columns().ColumnByName(u"name"_s);
     QStringList lines;
     m_history.bind(u"ime"_s, imei).exec();
     while (m_history.next()) {
         const qint64 number = m_history.int64At(0);
-        const int row = ids ? ids->IndexFind(m_history.int64At(1)) : -1;
-        const QString name = row >= 0 ? engineers.ValueByName(u"name"_s, row)->AsString() : QString();
+        const int row = ids && names ? ids->IndexFind(m_history.int64At(1)) : -1;
+        const QString name = row >= 0 ? names->StringRef(row) : QString();
         lines << QString::number(number) + u' ' + name;
     }
     m_history.close();
@@ -394,6 +397,15 @@ int DeviceHistory::Load(const QString &imei, const QString &serial, grid::TMemor
 
 // --- The edit ---------------------------------------------------------------------
 
+QString pointName(const QString &clientCod, db::Connection &connection)
+{
+    db::Query q(connection, u"select name from client where id=:id"_s);
+    q.bind(u"id"_s, integerOf(clientCod)).exec();
+    const QString name = q.next() ? q.textAt(0) : QString();
+    q.close();
+    return name;
+}
+
 QString operationNotFoundText()
 {
     return u"Замовлення не знайдено. Повторіть пошук у реєстрі."_s;
@@ -403,7 +415,6 @@ IntakeEditStore::IntakeEditStore(db::Connection &connection)
     : m_connection(connection)
     , m_load(connection, u"select serial,ab_cod,bg_cod,DATAPRODAG,comment,comment2,comment3,comment4,msn,"
                          "n_nakl,data,ime,is_gar from operate where id = :id"_s)
-    , m_point(connection, u"select name from client where id=:id"_s)
     , m_update(connection, u"update operate set\n"
                            "ime=:ime\n"
                            ",tovar_cod=:tovar_cod\n"
@@ -447,14 +458,6 @@ std::optional<StoredIntake> IntakeEditStore::Load(qint64 id)
     }
     m_load.close();
     return s;
-}
-
-QString IntakeEditStore::PointName(const QString &clientCod)
-{
-    m_point.bind(u"id"_s, integerOf(clientCod)).exec();
-    const QString name = m_point.next() ? m_point.textAt(0) : QString();
-    m_point.close();
-    return name;
 }
 
 int IntakeEditStore::Update(qint64 id, const IntakeFields &f, qint64 modelId, const QString &comment4)

@@ -180,6 +180,9 @@ struct StoredIntake
     QString comment4;
 };
 
+// The name of the user's point (CLIENT_COD), as the edit and issue windows show it.
+QString pointName(const QString &clientCod, db::Connection &connection = db::Connection::main());
+
 // The text shown when the register's row names no stored operation.
 QString operationNotFoundText();
 
@@ -190,7 +193,6 @@ class IntakeEditStore
 public:
     explicit IntakeEditStore(db::Connection &connection = db::Connection::main());
     std::optional<StoredIntake> Load(qint64 id);
-    QString PointName(const QString &clientCod);
     // Writes the corrections and commits; the number of rows changed (0 when
     // the row is gone, then nothing is committed).
     int Update(qint64 id, const IntakeFields &fields, qint64 modelId, const QString &comment4);
@@ -198,7 +200,6 @@ public:
 private:
     db::Connection &m_connection;
     db::Query m_load;
-    db::Query m_point;
     db::Query m_update;
 };
 

@@ -46,7 +46,6 @@ IssueStore::IssueStore(db::Connection &connection)
                          "o.commentr,o.commentv,o.n_nakl,t.name as model,o.ime,o.serial,o.is_execv,o.is_proplat,"
                          "o.region_user_out,o.data,o.is_gar,o.sumav,o.suma2 "
                          "from operate o left join tovar_list t on t.id=o.tovar_cod where o.id = :id"_s)
-    , m_point(connection, u"select name from client where id=:id"_s)
     , m_count(connection, u"select count(op.n_nakl) "_s + kInvoiceWhere)
     , m_invoice(connection, u"select op.n_nakl,op.is_execv "_s + kInvoiceWhere)
     , m_save(connection, saveStatement(false))
@@ -87,16 +86,6 @@ std::optional<IssueRow> IssueStore::Load(qint64 id)
     }
     m_load.close();
     return out;
-}
-
-QString IssueStore::PointName(const QString &clientCod)
-{
-    bool ok = false;
-    const qint64 id = clientCod.trimmed().toLongLong(&ok);
-    m_point.bind(u"id"_s, ok ? id : 0).exec();
-    const QString name = m_point.next() ? m_point.textAt(0) : QString();
-    m_point.close();
-    return name;
 }
 
 InvoiceCheck IssueStore::Invoices(qint64 number)

@@ -73,7 +73,6 @@ class IssueStore
 public:
     explicit IssueStore(db::Connection &connection = db::Connection::main());
     std::optional<IssueRow> Load(qint64 id);
-    QString PointName(const QString &clientCod);
     InvoiceCheck Invoices(qint64 number);
     // Writes and commits; the number of rows changed (0 when the row is
     // gone, then nothing is committed).
@@ -82,7 +81,6 @@ public:
 private:
     db::Connection &m_connection;
     db::Query m_load;
-    db::Query m_point;
     db::Query m_count;
     db::Query m_invoice;
     db::Query m_save;

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include <ibase.h>
@@ -130,11 +131,7 @@ void TNewProductF::loadModels()
 void TNewProductF::Accept()
 {
     Button1->setEnabled(false);
-    struct Enable
-    {
-        QPushButton *b;
-        ~Enable() { b->setEnabled(true); }
-    } enable{Button1};
+    auto enable = qScopeGuard([this] { Button1->setEnabled(true); });
 
     const int item = VAEdit1->ItemIndex();
     const QString prefix = VAEdit1->Strings().value(item).left(8);

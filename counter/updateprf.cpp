@@ -71,7 +71,7 @@ bool Tupdate_pr_f::Open()
     cb_priyom_name->setCurrentIndex(0);
     l_id_operate->setText(QString::number(id));
     cb_client->clear();
-    cb_client->addItem(m_store.PointName(uc.CLIENT_COD));
+    cb_client->addItem(pointName(uc.CLIENT_COD));
     cb_client->setCurrentIndex(0);
 
     const grid::TAddFields &af = m_addFields;

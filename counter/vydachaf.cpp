@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -327,7 +328,7 @@ bool Tvydachaf::Open()
     const UserContext &uc = userContext();
     m_addFields.Clear();
     cb_client->clear();
-    cb_client->addItem(m_store.PointName(uc.CLIENT_COD));
+    cb_client->addItem(pointName(uc.CLIENT_COD));
     cb_client->setCurrentIndex(0);
 
     // Only the id comes from the register; the rest is the row as it is now.
@@ -451,11 +452,7 @@ void Tvydachaf::print(const QString &templateName)
 void Tvydachaf::Ok()
 {
     b_ok->setEnabled(false);
-    struct Enable
-    {
-        QPushButton *b;
-        ~Enable() { b->setEnabled(true); }
-    } enable{b_ok};
+    auto enable = qScopeGuard([this] { b_ok->setEnabled(true); });
 
     const qint64 number = e_n_nakl->text().toLongLong();
     const InvoiceCheck invoices = m_store.Invoices(number);
@@ -483,11 +480,7 @@ void Tvydachaf::Ok()
 void Tvydachaf::PrintButton()
 {
     sb_print->setEnabled(false);
-    struct Enable
-    {
-        QToolButton *b;
-        ~Enable() { b->setEnabled(true); }
-    } enable{sb_print};
+    auto enable = qScopeGuard([this] { sb_print->setEnabled(true); });
     if (!saveIssue())
         return;
     guarded([this] { print(issueTemplate(userContext().GROUP_COD, true)); }, this);

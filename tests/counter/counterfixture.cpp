@@ -3,6 +3,7 @@
 #include "counter/intakefields.h"
 #include "db/connection.h"
 #include "db/query.h"
+#include "reports/engine/previewwindow.h"
 #include "session/account.h"
 #include "session/dictionaries.h"
 #include "session/tableloader.h"
@@ -170,6 +171,35 @@ QVariantMap operationRow(qint64 id)
 qint64 operationCount(const QString &where, const QVariantMap &binds)
 {
     return rp::test::adminValue(u"select count(*) from operate where "_s + where, binds).toLongLong();
+}
+
+// --- Windows ------------------------------------------------------------------------
+
+Previews::Previews()
+{
+    report::PreviewWindow::setShowHandler([this](report::PreviewWindow &w) {
+        shown = w.report();
+        ++count;
+    });
+}
+
+Previews::~Previews()
+{
+    report::PreviewWindow::setShowHandler({});
+}
+
+void Previews::reset()
+{
+    shown = {};
+    count = 0;
+}
+
+void showActive(QWidget *window)
+{
+    window->show();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        qWarning("The window did not become active");
 }
 
 // --- Keys ------------------------------------------------------------------------------

@@ -6,11 +6,14 @@
 // way a clerk and a scanner type them.
 
 #include "grid/memorygrid.h"
+#include "reports/engine/preparedreport.h"
 #include "session/windowlinks.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+
+#include <memory>
 
 class QWidget;
 
@@ -86,6 +89,33 @@ QString freshImei(const QString &prefix);
 // Every column of an OPERATE row, by upper-case name.
 QVariantMap operationRow(qint64 id);
 qint64 operationCount(const QString &where, const QVariantMap &binds = {});
+
+// The previews the windows show, recorded instead of opened.
+class Previews
+{
+public:
+    Previews();
+    ~Previews();
+    void reset();
+    report::PreparedReport shown; // the last one
+    int count = 0;
+};
+
+// Shows a window and makes it the active one, as the user sees it.
+void showActive(QWidget *window);
+
+// Opens a window (the edit or the issue) on the register's operation of a
+// number, as the register's menu does; nullptr when the window refuses.
+template <class Window>
+std::unique_ptr<Window> openSelected(TestRegister &reg, qint64 number)
+{
+    reg.SearchByNumber(QString::number(number));
+    auto w = std::make_unique<Window>();
+    if (!w->Open())
+        return nullptr;
+    showActive(w.get());
+    return w;
+}
 
 // Keys as a clerk types them: text character by character (Cyrillic too)
 // into the focused widget, and single keys.

@@ -11,6 +11,7 @@
 #include "db/connection.h"
 #include "grid/view/mgview.h"
 #include "grid/view/vaedit.h"
+#include "platform/paths.h"
 #include "reports/engine/pagepainter.h"
 #include "reports/engine/previewwindow.h"
 #include "session/dictionaries.h"
@@ -63,17 +64,13 @@ class TstIntake : public QObject
 
     std::unique_ptr<TestRegister> m_register;
     std::unique_ptr<rp::test::MessageRecorder> m_messages;
-    report::PreparedReport m_shown;
-    int m_previews = 0;
+    Previews m_previews;
     QTemporaryDir m_dir;
 
     std::unique_ptr<TPriyomF> open()
     {
         auto w = std::make_unique<TPriyomF>();
-        w->show();
-        w->activateWindow();
-        if (!QTest::qWaitForWindowActive(w.get()))
-            qWarning("The intake window did not become active");
+        showActive(w.get());
         return w;
     }
 
@@ -111,18 +108,13 @@ private slots:
     {
         QVERIFY(QFontMetrics(QFont(u"DejaVu Sans"_s)).inFontUcs4(0x0407));
         loginAs(u"DEMO"_s, u"demo123"_s);
-        report::PreviewWindow::setShowHandler([this](report::PreviewWindow &w) {
-            m_shown = w.report();
-            ++m_previews;
-        });
     }
 
     void init()
     {
         m_register = std::make_unique<TestRegister>();
         m_messages = std::make_unique<rp::test::MessageRecorder>();
-        m_previews = 0;
-        m_shown = {};
+        m_previews.reset();
         setModalHandler({});
     }
 
@@ -414,7 +406,7 @@ private slots:
         QVERIFY(!w->isVisible());
         QCOMPARE(w->result(), int(QDialog::Accepted));
         QCOMPARE(m_register->enables, 1);
-        QCOMPARE(m_previews, 1);
+        QCOMPARE(m_previews.count, 1);
         QVERIFY(w->ReceiptReport().FileName().endsWith(u"/Source/"_s + templateName));
 
         const QVariantMap row = operationRow(savedId(number));
@@ -424,13 +416,47 @@ private slots:
 
         const QString pdf = m_dir.filePath(u"receipt.pdf"_s);
         QString error;
-        QVERIFY2(report::PagePainter::exportPdf(m_shown, pdf, &error), qPrintable(error));
+        QVERIFY2(report::PagePainter::exportPdf(m_previews.shown, pdf, &error), qPrintable(error));
         const QStringList codes = report::test::decodeBarcodes(pdf, m_dir.filePath(u"receipt"_s)).split(u'\n');
         QCOMPARE(codes, QStringList{u"CODE-128:"_s + number});
         const QString text = report::test::pdfText(pdf).simplified();
         for (const QString &v : {u"Дем'янчук Ігор"_s, u"м. Київ вул. Хрещатик, 1"_s, u"Термінал, SIM"_s, imei,
                                  u"Без \"гарантії\" 50% _"_s, u"Nokia 6300"_s})
             QVERIFY2(text.contains(v), qPrintable(v));
+    }
+
+    // Once stored, the window closes even when the receipt cannot be
+    // printed: a second "OK" would store the intake twice.
+    void receiptFailureStillCloses()
+    {
+        QTemporaryDir empty;
+        const QString folder = programDir();
+        setProgramDir(empty.path());
+        auto restore = qScopeGuard([&] { setProgramDir(folder); });
+        auto w = open();
+        fill(*w, freshImei(u"356789"_s));
+        const QString number = w->e_n_nakl->text();
+        QTest::mouseClick(w->b_ok, Qt::LeftButton);
+        QCOMPARE(m_messages->texts().size(), 1);
+        QVERIFY(m_messages->texts().first().startsWith(u"Cannot open file "_s));
+        QVERIFY(!w->isVisible());
+        QCOMPARE(operationCount(u"n_nakl = :n"_s, {{u"n"_s, number.toLongLong()}}), 1);
+        QCOMPARE(m_register->enables, 1);
+    }
+
+    // A firm of the dictionary (letter case aside) fills its address, town
+    // and phone; a firm typed that is not there leaves them as they were.
+    void sellerFirm()
+    {
+        auto w = open();
+        w->e_firma_adres->setText(u"своя адреса"_s);
+        typeInto(w->cb_firma, u"Невідома"_s);
+        QCOMPARE(w->e_firma_adres->text(), u"своя адреса"_s);
+        w->cb_firma->setEditText(QString());
+        typeInto(w->cb_firma, u"алло"_s);
+        QCOMPARE(w->e_firma_adres->text(), u"просп. Свободи, 28"_s);
+        QCOMPARE(w->e_firma_town->text(), u"Львів"_s);
+        QCOMPARE(w->e_firma_telefon->text(), u"0 800 300 100"_s);
     }
 
     // A statement that fails at the insert: the notes stay as typed, "OK"
@@ -506,7 +532,7 @@ private slots:
         QTest::mouseClick(w->b_ok, Qt::LeftButton);
         QVERIFY2(!w->isVisible(), qPrintable(m_messages->texts().join(u'|')));
         QCOMPARE(m_register->enables, 1);
-        QCOMPARE(m_previews, 0);
+        QCOMPARE(m_previews.count, 0);
         if (!autoPrint) {
             QVERIFY(m_messages->texts().isEmpty());
             QCOMPARE(operationCount(u"ime = :i and state = 0"_s, {{u"i"_s, imei}}), 2);

@@ -69,8 +69,7 @@ class TstIntakeEdit : public QObject
 
     std::unique_ptr<TestRegister> m_register;
     std::unique_ptr<rp::test::MessageRecorder> m_messages;
-    report::PreparedReport m_shown;
-    int m_previews = 0;
+    Previews m_previews;
 
     Stored stored(const QString &imei, const QString &comment3 = u"Термінал\r\nЧохол"_s)
     {
@@ -82,32 +81,20 @@ class TstIntakeEdit : public QObject
 
     std::unique_ptr<Tupdate_pr_f> open(const Stored &s)
     {
-        m_register->SearchByNumber(QString::number(s.number));
-        auto w = std::make_unique<Tupdate_pr_f>();
-        if (!w->Open())
-            return nullptr;
-        w->show();
-        w->activateWindow();
-        if (!QTest::qWaitForWindowActive(w.get()))
-            qWarning("The window did not become active");
-        return w;
+        return openSelected<Tupdate_pr_f>(*m_register, s.number);
     }
 
 private slots:
     void initTestCase()
     {
         loginAs(u"DEMO"_s, u"demo123"_s);
-        report::PreviewWindow::setShowHandler([this](report::PreviewWindow &w) {
-            m_shown = w.report();
-            ++m_previews;
-        });
     }
 
     void init()
     {
         m_register = std::make_unique<TestRegister>();
         m_messages = std::make_unique<rp::test::MessageRecorder>();
-        m_previews = 0;
+        m_previews.reset();
     }
 
     void cleanup()
@@ -277,9 +264,9 @@ private slots:
         w->e_client->setText(u"інший клієнт"_s);
         QTest::mouseClick(w->sb_print, Qt::LeftButton);
         QVERIFY(m_messages->texts().isEmpty());
-        QCOMPARE(m_previews, 1);
+        QCOMPARE(m_previews.count, 1);
         QVERIFY(w->isVisible());
-        const QString text = report::test::pageTexts(m_shown.pages.first()).join(u'\n');
+        const QString text = report::test::pageTexts(m_previews.shown.pages.first()).join(u'\n');
         QVERIFY(text.contains(Formats::dateToText(QDate(2026, 4, 1))));
         QVERIFY(text.contains(u"інший клієнт"_s));
         QVERIFY(text.contains(u"нотатка"_s));

@@ -51,8 +51,7 @@ class TstIssue : public QObject
 
     std::unique_ptr<TestRegister> m_register;
     std::unique_ptr<rp::test::MessageRecorder> m_messages;
-    report::PreparedReport m_shown;
-    int m_previews = 0;
+    Previews m_previews;
 
     Stored repaired(const QVariant &issueDate = QVariant())
     {
@@ -66,33 +65,20 @@ class TstIssue : public QObject
 
     std::unique_ptr<Tvydachaf> open(const Stored &s)
     {
-        m_register->SearchByNumber(QString::number(s.number));
-        auto w = std::make_unique<Tvydachaf>();
-        if (!w->Open())
-            return nullptr;
-        w->show();
-        w->activateWindow();
-        if (!QTest::qWaitForWindowActive(w.get()))
-            qWarning("The window did not become active");
-        return w;
+        return openSelected<Tvydachaf>(*m_register, s.number);
     }
 
 private slots:
     void initTestCase()
     {
         loginAs(u"DEMO"_s, u"demo123"_s);
-        report::PreviewWindow::setShowHandler([this](report::PreviewWindow &w) {
-            m_shown = w.report();
-            ++m_previews;
-        });
     }
 
     void init()
     {
         m_register = std::make_unique<TestRegister>();
         m_messages = std::make_unique<rp::test::MessageRecorder>();
-        m_previews = 0;
-        m_shown = {};
+        m_previews.reset();
     }
 
     void cleanup()
@@ -198,7 +184,7 @@ private slots:
         const QVariantMap after = operationRow(s.id);
         if (!saved) {
             QCOMPARE(after, before);
-            QCOMPARE(m_previews, 0);
+            QCOMPARE(m_previews.count, 0);
             if (open)
                 QVERIFY(w->b_ok->isEnabled());
             return;
@@ -209,9 +195,9 @@ private slots:
         QCOMPARE(after[u"DATA2V_REGION"_s].toDateTime().date(), QDate::currentDate());
         QCOMPARE(after[u"SUMAV"_s].toDouble(), 150.5); // no change of sum: untouched
         QCOMPARE(after[u"COMMENT4"_s], before[u"COMMENT4"_s]);
-        QCOMPARE(m_previews, 1);
+        QCOMPARE(m_previews.count, 1);
         QVERIFY(w->DocumentReport().FileName().endsWith(u"/Source/dovidka.frf"_s));
-        const QString text = report::test::pageTexts(m_shown.pages.first()).join(u'\n');
+        const QString text = report::test::pageTexts(m_previews.shown.pages.first()).join(u'\n');
         for (const QString &v : {u"Термінал, SIM"_s, u"Дем'янчук Олег"_s, u"Не вмикається"_s, u"Окислення плати"_s,
                                  u"150.50"_s})
             QVERIFY2(text.contains(v), qPrintable(v));
@@ -238,7 +224,7 @@ private slots:
         pressKey(Qt::Key_F8);
         QVERIFY(m_messages->texts().isEmpty());
         QVERIFY(!w->isVisible());
-        QCOMPARE(m_previews, 1);
+        QCOMPARE(m_previews.count, 1);
         QVERIFY(w->DocumentReport().FileName().endsWith(u"/Source/"_s + templateName));
         QCOMPARE(operationRow(s.id)[u"REGION_USER_OUT"_s].toLongLong(), 0); // "Видано" unchecked
     }
@@ -353,7 +339,7 @@ private slots:
         }
         QVERIFY(w->l_scan->styleSheet().contains(u"#008000"_s));
         QVERIFY(m_messages->texts().isEmpty());
-        QCOMPARE(m_previews, 0);
+        QCOMPARE(m_previews.count, 0);
         QCOMPARE(operationRow(s.id), before);
     }
 
