@@ -128,6 +128,7 @@ void Tvydachaf::build()
     dp_data = named(new QDateTimeEdit(this), u"dp_data"_s);
     dp_data->setDisplayFormat(Formats::shortDateFormat());
     dp_data->setReadOnly(true);
+    dp_data->setButtonSymbols(QAbstractSpinBox::NoButtons);
     dp_data->setFocusPolicy(Qt::NoFocus);
     head->addWidget(dp_data);
     head->addWidget(new QLabel(u"час:"_s, this));
@@ -251,39 +252,43 @@ void Tvydachaf::build()
 
     auto *panels = new QHBoxLayout;
     outer->addLayout(panels);
-    auto *intake = named(new QGroupBox(u"Прийом - Інформація:"_s, this), u"gb_priyom"_s);
-    auto *pi = new QGridLayout(intake);
-    pi->addWidget(new QLabel(u"Час прийому:"_s, intake), 0, 0);
-    l_priyomdate = named(new QLabel(intake), u"l_priyomdate"_s);
-    pi->addWidget(l_priyomdate, 0, 1);
-    pi->addWidget(new QLabel(u"Гарантія:"_s, intake), 1, 0);
-    l_gar = named(new QLabel(intake), u"l_gar"_s);
-    pi->addWidget(l_gar, 1, 1);
-    pi->addWidget(new QLabel(u"Сума:"_s, intake), 2, 0);
-    pi->addWidget(new QLabel(u"0,00"_s, intake), 2, 1);
-    m1_comment1 = memo(intake, u"m1_comment1"_s, u"Примітки"_s, 3, false);
-    m1_comment2 = memo(intake, u"m1_comment2"_s, u"Стан пристрою"_s, 3, false);
-    m1_complect = memo(intake, u"m1_complect"_s, u"Тип поломки"_s, 3, false);
-    pi->addWidget(m1_comment1, 3, 0, 1, 2);
-    pi->addWidget(m1_comment2, 4, 0, 1, 2);
-    pi->addWidget(m1_complect, 5, 0, 1, 2);
-    panels->addWidget(intake);
-    auto *repair = named(new QGroupBox(u"Ремонт - Інформація:"_s, this), u"gb_remont"_s);
-    auto *pr = new QGridLayout(repair);
-    pr->addWidget(new QLabel(u"Сума:"_s, repair), 0, 0);
-    l2_suma = named(new QLabel(repair), u"l2_suma"_s);
-    pr->addWidget(l2_suma, 0, 1);
-    pr->addWidget(new QLabel(u"в т.ч. сума коплектуючих:"_s, repair), 1, 0);
-    l2_subsuma = named(new QLabel(repair), u"l2_subsuma"_s);
-    pr->addWidget(l2_subsuma, 1, 1);
-    pr->addWidget(new QLabel(QString(), repair), 2, 0);
-    m2_comment1 = memo(repair, u"m2_comment1"_s, u"Виявлені дефекти"_s, 3, false);
-    m2_comment2 = memo(repair, u"m2_comment2"_s, u"Виконані роботи"_s, 3, false);
-    m2_complect = memo(repair, u"m2_complect"_s, u"Тип поломки"_s, 3, false);
-    pr->addWidget(m2_comment1, 3, 0, 1, 2);
-    pr->addWidget(m2_comment2, 4, 0, 1, 2);
-    pr->addWidget(m2_complect, 5, 0, 1, 2);
-    panels->addWidget(repair);
+    // A panel of an earlier stage: its figures, then its three memos.
+    auto panel = [&](const QString &title, const QString &name, const QList<std::pair<QString, QLabel *>> &figures,
+                     const QList<std::pair<QString, QString>> &memos, QList<QPlainTextEdit *> &made) {
+        auto *box = named(new QGroupBox(title, this), name);
+        auto *g = new QGridLayout(box);
+        int row = 0;
+        for (const auto &[text, value] : figures) {
+            g->addWidget(new QLabel(text, box), row, 0);
+            value->setParent(box);
+            g->addWidget(value, row++, 1);
+        }
+        for (const auto &[memoName, hint] : memos) {
+            made << memo(box, memoName, hint, 3, false);
+            g->addWidget(made.last(), row++, 0, 1, 2);
+        }
+        panels->addWidget(box);
+    };
+    l_priyomdate = named(new QLabel(this), u"l_priyomdate"_s);
+    l_gar = named(new QLabel(this), u"l_gar"_s);
+    QList<QPlainTextEdit *> made;
+    panel(u"Прийом - Інформація:"_s, u"gb_priyom"_s,
+          {{u"Час прийому:"_s, l_priyomdate}, {u"Гарантія:"_s, l_gar}, {u"Сума:"_s, new QLabel(u"0,00"_s, this)}},
+          {{u"m1_comment1"_s, u"Примітки"_s}, {u"m1_comment2"_s, u"Стан пристрою"_s}, {u"m1_complect"_s, u"Тип поломки"_s}},
+          made);
+    l2_suma = named(new QLabel(this), u"l2_suma"_s);
+    l2_subsuma = named(new QLabel(this), u"l2_subsuma"_s);
+    panel(u"Ремонт - Інформація:"_s, u"gb_remont"_s,
+          {{u"Сума:"_s, l2_suma}, {u"в т.ч. сума коплектуючих:"_s, l2_subsuma}, {QString(), new QLabel(this)}},
+          {{u"m2_comment1"_s, u"Виявлені дефекти"_s}, {u"m2_comment2"_s, u"Виконані роботи"_s},
+           {u"m2_complect"_s, u"Тип поломки"_s}},
+          made);
+    m1_comment1 = made[0];
+    m1_comment2 = made[1];
+    m1_complect = made[2];
+    m2_comment1 = made[3];
+    m2_comment2 = made[4];
+    m2_complect = made[5];
 
     auto *bottom = new QHBoxLayout;
     outer->addLayout(bottom);
