@@ -18,6 +18,21 @@ using namespace Qt::StringLiterals;
 
 namespace rp::counter::test {
 
+// Lines before their lists, lists and intakes before the prefixes they name.
+static const QStringList kWrittenTables{u"rahunok_detal"_s, u"operate"_s, u"imetable"_s, u"tovar_detal"_s};
+
+RowsOfThisRun::RowsOfThisRun()
+{
+    for (const QString &table : kWrittenTables)
+        m_before.append({table, rp::test::adminValue(u"select coalesce(max(id), 0) from "_s + table).toLongLong()});
+}
+
+RowsOfThisRun::~RowsOfThisRun()
+{
+    for (const auto &[table, id] : m_before)
+        rp::test::adminExec(u"delete from "_s + table + u" where id > :id"_s, {{u"id"_s, id}});
+}
+
 void loginAs(const QString &login, const QString &password)
 {
     db::Connection &c = db::Connection::main();

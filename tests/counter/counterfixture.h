@@ -19,6 +19,18 @@ class QWidget;
 
 namespace rp::counter::test {
 
+// The rows a suite writes (operations, invoice lines, prefixes, control
+// rows) are removed when it ends, so the suites after it find the baseline.
+class RowsOfThisRun
+{
+public:
+    RowsOfThisRun();
+    ~RowsOfThisRun();
+
+private:
+    QList<std::pair<QString, qint64>> m_before; // table, its largest id
+};
+
 // The user context and the dictionaries of an account, as after its login.
 void loginAs(const QString &login, const QString &password);
 

@@ -65,6 +65,8 @@ class TstCounterLogic : public QObject
 {
     Q_OBJECT
 
+    RowsOfThisRun m_rows;
+
 private slots:
     void initTestCase()
     {

@@ -49,6 +49,8 @@ class TstIssue : public QObject
 {
     Q_OBJECT
 
+    RowsOfThisRun m_rows;
+
     std::unique_ptr<TestRegister> m_register;
     std::unique_ptr<rp::test::MessageRecorder> m_messages;
     Previews m_previews;
