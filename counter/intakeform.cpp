@@ -88,8 +88,9 @@ QComboBox *dictionaryList(QWidget *parent, const QString &name, NameListModel *&
 {
     auto *c = named(new DictionaryCombo(parent), name);
     // Editable before the model is set: made the other way round, the
-    // default completer reads every item at once.
-    c->setEditable(true);
+    // default completer reads every item at once. A line edit of its own
+    // makes it editable without building the drop-down before it is needed.
+    c->setLineEdit(new QLineEdit(c));
     c->setCompleter(nullptr);
     items = new NameListModel(dictionary, c);
     c->setModel(items);
@@ -232,7 +233,9 @@ void TIntakeFormBase::build()
         l_imei_check = named(new QLabel(this), u"l_imei_check"_s);
         l_imei_check->setWordWrap(true);
         // Apart from the blue and red of the IMEI mark.
-        l_imei_check->setStyleSheet(u"color: #b35900;"_s);
+        QPalette warning = l_imei_check->palette();
+        warning.setColor(QPalette::WindowText, QColor(0xb3, 0x59, 0x00));
+        l_imei_check->setPalette(warning);
         // The row keeps its height, so the fields below do not jump.
         QSizePolicy keep = l_imei_check->sizePolicy();
         keep.setRetainSizeWhenHidden(true);

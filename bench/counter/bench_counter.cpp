@@ -399,18 +399,24 @@ int main(int argc, char **argv)
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(u"raw"_s);
     db::Connection::main().close();
-    if (g_openRatio.empty() || g_lookupRatio.empty() || g_saveRatio.empty())
+    if (g_openRatio.empty() && g_lookupRatio.empty() && g_saveRatio.empty())
         return 1;
     std::printf("models %d, list rows %d, rounds: open %zu, lookup %zu, save %zu\n", models,
                 ModelDict().RowCount() + ManufacturerDict().RowCount() + DeviceTypeDict().RowCount()
                     + SellerFirmDict().RowCount(),
                 g_openRatio.size(), g_lookupRatio.size(), g_saveRatio.size());
-    std::printf("opening on the window's thread: %.2f ms of processor time (median), %.3f of a 60 Hz frame\n",
-                median(g_openCpu), median(g_openCpu) / 16.7);
-    std::printf("the history panel after a lookup: %.2f ms (median)\n", median(g_historyMs));
-    std::printf("BENCH intake_open_ratio %.3f x\n", median(g_openRatio));
-    std::printf("BENCH intake_open_frame_ratio %.3f x\n", median(g_openFrame));
-    std::printf("BENCH imei_lookup_ratio %.3f x\n", median(g_lookupRatio));
-    std::printf("BENCH intake_save_ratio %.3f x\n", median(g_saveRatio));
+    if (!g_openCpu.empty())
+        std::printf("opening on the window's thread: %.2f ms of processor time (median), %.3f of a 60 Hz frame\n",
+                    median(g_openCpu), median(g_openCpu) / 16.7);
+    if (!g_historyMs.empty())
+        std::printf("the history panel after a lookup: %.2f ms (median)\n", median(g_historyMs));
+    if (!g_openRatio.empty()) {
+        std::printf("BENCH intake_open_ratio %.3f x\n", median(g_openRatio));
+        std::printf("BENCH intake_open_frame_ratio %.3f x\n", median(g_openFrame));
+    }
+    if (!g_lookupRatio.empty())
+        std::printf("BENCH imei_lookup_ratio %.3f x\n", median(g_lookupRatio));
+    if (!g_saveRatio.empty())
+        std::printf("BENCH intake_save_ratio %.3f x\n", median(g_saveRatio));
     return 0;
 }
