@@ -1,9 +1,11 @@
 #include "reports/engine/pagepainter.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCache>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPageLayout>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -121,6 +123,19 @@ void drawRichText(QPainter &p, const PreparedItem &it)
     p.restore();
 }
 
+// The preview repaints often; the few pictures of a report are scaled once
+// for each zoom.
+QImage scaledPicture(const QImage &picture, const QSize &size)
+{
+    static QCache<QString, QImage> cache(8);
+    const QString key = u"%1:%2x%3"_s.arg(picture.cacheKey()).arg(size.width()).arg(size.height());
+    if (const QImage *hit = cache.object(key))
+        return *hit;
+    QImage scaled = picture.scaled(size.expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    cache.insert(key, new QImage(scaled));
+    return scaled;
+}
+
 void drawPicture(QPainter &p, const PreparedItem &it)
 {
     if (it.picture.isNull())
@@ -131,6 +146,17 @@ void drawPicture(QPainter &p, const PreparedItem &it)
         s.scale(target.size(), Qt::KeepAspectRatio);
         target = QRectF(target.left() + (target.width() - s.width()) / 2, target.top() + (target.height() - s.height()) / 2,
                         s.width(), s.height());
+    }
+    // Pictures are kept at print resolution. A PDF or a printer takes them
+    // whole; on screen they are scaled down first with averaging, as a
+    // plain scaling drops their thin lines.
+    const QSizeF onDevice = p.transform().mapRect(target).size();
+    if (p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster && onDevice.width() * 1.5 < it.picture.width()) {
+        p.save();
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(target, scaledPicture(it.picture, onDevice.toSize()));
+        p.restore();
+        return;
     }
     p.drawImage(target, it.picture);
 }

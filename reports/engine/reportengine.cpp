@@ -178,28 +178,28 @@ private:
 
     // A text with separators is a list: each stretch between separators
     // that has values, all of them empty, drops out with its literal text;
-    // the rest are joined by the separator that follows each kept stretch.
+    // a kept stretch follows the one kept before it after the separator
+    // that stands right before it.
     QString expandList(const ReportObject &o)
     {
-        QString result, pendingSeparator;
+        QString result, separator;
         bool havePrinted = false;
         QString segment;
         bool hasParts = false, hasValue = false, anyValue = false;
-        auto close = [&](const QString *separatorAfter) {
-            const bool keep = hasParts && (!hasValue || anyValue);
-            if (keep) {
+        auto close = [&] {
+            if (hasParts && (!hasValue || anyValue)) {
                 if (havePrinted)
-                    result += pendingSeparator;
+                    result += separator;
                 result += segment;
                 havePrinted = true;
-                pendingSeparator = separatorAfter ? *separatorAfter : QString();
             }
             segment.clear();
             hasParts = hasValue = anyValue = false;
         };
         for (const TextPart &p : o.parts) {
             if (p.separator) {
-                close(&p.text);
+                close();
+                separator = p.text;
                 continue;
             }
             hasParts = true;
@@ -212,7 +212,7 @@ private:
                 segment += p.text;
             }
         }
-        close(nullptr);
+        close();
         return result;
     }
 

@@ -217,8 +217,12 @@ private slots:
         QTest::newRow("blanks count as empty") << codes << QVariantMap{{u"a"_s, u"  "_s}, {u"b"_s, u"AC-3E"_s}} << u"AC-3E"_s;
         QTest::newRow("number zero is a value") << codes << QVariantMap{{u"a"_s, 0}} << u"0"_s;
         const QString three = u"[a]{; }[b]{ / }[c]"_s;
-        QTest::newRow("middle empty: the separator after the first stays")
-            << three << QVariantMap{{u"a"_s, u"A"_s}, {u"c"_s, u"C"_s}} << u"A; C"_s;
+        QTest::newRow("middle empty: the separator before the last stays")
+            << three << QVariantMap{{u"a"_s, u"A"_s}, {u"c"_s, u"C"_s}} << u"A / C"_s;
+        const QString sentence = u"замовлення [n]{, }код [w]{}. Ремонт"_s;
+        QTest::newRow("text after a dropped part") << sentence << QVariantMap{{u"n"_s, u"104578"_s}} << u"замовлення 104578. Ремонт"_s;
+        QTest::newRow("text after a kept part") << sentence << QVariantMap{{u"n"_s, u"104578"_s}, {u"w"_s, u"847"_s}}
+                                                << u"замовлення 104578, код 847. Ремонт"_s;
         QTest::newRow("first empty") << three << QVariantMap{{u"b"_s, u"B"_s}, {u"c"_s, u"C"_s}} << u"B / C"_s;
         const QString suffix = u"[v] грн.{}"_s;
         QTest::newRow("suffix with its value") << suffix << QVariantMap{{u"v"_s, u"150"_s}} << u"150 грн."_s;

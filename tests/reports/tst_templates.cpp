@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -363,6 +364,19 @@ private slots:
 
         const Answers a = answers(window, kind);
         QVERIFY(show(name, a, dataset));
+        // A record to look at, page by page, as the customer gets it.
+        for (qsizetype i = 0; i < m_shown.pages.size(); ++i) {
+            constexpr double dpi = 100;
+            const QSizeF mm = m_shown.pages[i].size;
+            QImage page(int(mm.width() / 25.4 * dpi), int(mm.height() / 25.4 * dpi), QImage::Format_RGB32);
+            page.fill(Qt::white);
+            QPainter painter(&page);
+            report::PagePainter::scaleToMillimetres(painter, dpi);
+            report::PagePainter::paintPage(painter, m_shown.pages[i]);
+            painter.end();
+            test::keepPicture(page, u"template-%1-%2-%3"_s.arg(QFileInfo(name.section(u'\\', -1)).baseName(), kind).arg(i + 1).replace(u' ', u'-'));
+        }
+
         QStringList overflows;
         for (const report::Overflow &o : std::as_const(m_shown.overflows))
             overflows << o.describe();
