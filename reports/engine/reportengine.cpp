@@ -561,15 +561,23 @@ private:
         return instantiate(band, inst) && place(inst);
     }
 
-    // Bands that stay on one page: when they do not fit in the room left,
-    // they start a new one.
-    bool placeTogether(QList<Instance> &instances)
+    static double heightOf(const QList<Instance> &instances)
     {
         double total = 0;
-        for (const Instance &i : std::as_const(instances))
+        for (const Instance &i : instances)
             total += i.height;
-        if (m_breaker->needsNewPageFor(total) && !turnPage())
-            return false;
+        return total;
+    }
+
+    // Bands that are to stay on one page start a new one when they do not
+    // fit in the room left.
+    bool makeRoomFor(double height)
+    {
+        return !m_breaker->needsNewPageFor(height) || turnPage();
+    }
+
+    bool placeAll(QList<Instance> &instances)
+    {
         for (Instance &i : instances)
             if (!place(i))
                 return false;
@@ -599,7 +607,7 @@ private:
                     return false;
             } else {
                 QList<Instance> group;
-                if (!instantiateAll(bands.mid(i, j - i), group) || !placeTogether(group))
+                if (!instantiateAll(bands.mid(i, j - i), group) || !makeRoomFor(heightOf(group)) || !placeAll(group))
                     return false;
             }
             i = j;
@@ -655,25 +663,12 @@ private:
         QList<Instance> closing;
         if (!instantiateAll(after, closing))
             return false;
-        if (!held.isEmpty()) {
-            double total = 0;
-            for (const Instance &i : std::as_const(held))
-                total += i.height;
-            for (const Instance &i : std::as_const(closing))
-                total += i.height;
-            // The rows held back open the new page under the repeated header.
-            if (m_breaker->needsNewPageFor(total) && !turnPage())
-                return false;
-            for (Instance &i : held)
-                if (!place(i))
-                    return false;
-        }
+        // The rows held back open the new page under the repeated header.
+        if (!held.isEmpty() && (!makeRoomFor(heightOf(held) + heightOf(closing)) || !placeAll(held)))
+            return false;
         m_repeatedHeader = nullptr;
         m_breaker->setRepeatedHeader(0);
-        for (Instance &i : closing)
-            if (!place(i))
-                return false;
-        return true;
+        return placeAll(closing);
     }
 
     bool runPage(const TemplatePage &page)

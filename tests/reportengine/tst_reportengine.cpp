@@ -25,14 +25,15 @@ ReportTemplate parse(const QByteArray &xml)
 
 // A table template: page header, column header, one data line, summary and
 // page footer; heights chosen so page breaks are easy to count.
-QByteArray tableTemplate(double bodyHeight)
+QByteArray tableTemplate(double bodyHeight, int keepWithRows = 0)
 {
     return QByteArray("<report><page width=\"100\" height=\"") + QByteArray::number(bodyHeight + 20)
            + "\" margins=\"10\">\n"
              "<band type=\"pageHeader\" height=\"10\"><text x=\"0\" y=\"0\" w=\"80\" h=\"10\">head</text></band>\n"
              "<band type=\"masterHeader\" height=\"5\"><text x=\"0\" y=\"0\" w=\"80\" h=\"5\">cols</text></band>\n"
              "<band type=\"masterData\" height=\"10\" dataset=\"Rows\"><text x=\"0\" y=\"0\" w=\"80\" h=\"10\">row [LINE#]</text></band>\n"
-             "<band type=\"reportSummary\" height=\"10\"><text x=\"0\" y=\"0\" w=\"80\" h=\"10\">total</text></band>\n"
+             "<band type=\"reportSummary\" height=\"10\" keepWithRows=\"" + QByteArray::number(keepWithRows)
+           + "\"><text x=\"0\" y=\"0\" w=\"80\" h=\"10\">total</text></band>\n"
              "<band type=\"pageFooter\" height=\"5\"><text x=\"0\" y=\"0\" w=\"80\" h=\"5\">[PAGE#]/[TOTALPAGES]</text></band>\n"
              "</page></report>";
 }
@@ -113,28 +114,47 @@ private slots:
     {
         QTest::addColumn<int>("records");
         QTest::addColumn<double>("body");
+        QTest::addColumn<int>("keep"); // keepWithRows of the summary
         QTest::addColumn<QList<QStringList>>("pages");
 
         // Body 60: header 10 + footer 5 leave 45; the column header takes 5.
-        QTest::newRow("fits one page") << 2 << 60.0
+        QTest::newRow("fits one page") << 2 << 60.0 << 0
                                        << QList<QStringList>{{u"head"_s, u"cols"_s, u"row 1"_s, u"row 2"_s, u"total"_s, u"1/1"_s}};
-        QTest::newRow("rows run over, header repeats") << 5 << 60.0
+        QTest::newRow("rows run over, header repeats") << 5 << 60.0 << 0
             << QList<QStringList>{{u"head"_s, u"cols"_s, u"row 1"_s, u"row 2"_s, u"row 3"_s, u"row 4"_s, u"1/2"_s},
                                   {u"head"_s, u"cols"_s, u"row 5"_s, u"total"_s, u"2/2"_s}};
         // The column header repeats only while rows follow it.
-        QTest::newRow("summary alone on the last page") << 4 << 60.0
+        QTest::newRow("summary alone on the last page") << 4 << 60.0 << 0
             << QList<QStringList>{{u"head"_s, u"cols"_s, u"row 1"_s, u"row 2"_s, u"row 3"_s, u"row 4"_s, u"1/2"_s},
                                   {u"head"_s, u"total"_s, u"2/2"_s}};
-        QTest::newRow("empty dataset") << 0 << 60.0 << QList<QStringList>{{u"head"_s, u"cols"_s, u"total"_s, u"1/1"_s}};
+        QTest::newRow("empty dataset") << 0 << 60.0 << 0 << QList<QStringList>{{u"head"_s, u"cols"_s, u"total"_s, u"1/1"_s}};
+        // A summary that keeps its last rows never stands alone on a page:
+        // the rows go with it, under the repeated column header.
+        QTest::newRow("kept rows fit") << 2 << 60.0 << 2
+                                  << QList<QStringList>{{u"head"_s, u"cols"_s, u"row 1"_s, u"row 2"_s, u"total"_s, u"1/1"_s}};
+        QTest::newRow("one row goes with it") << 4 << 60.0 << 1
+            << QList<QStringList>{{u"head"_s, u"cols"_s, u"row 1"_s, u"row 2"_s, u"row 3"_s, u"1/2"_s},
+                                  {u"head"_s, u"cols"_s, u"row 4"_s, u"total"_s, u"2/2"_s}};
+        QTest::newRow("two rows go with it") << 4 << 60.0 << 2
+            << QList<QStringList>{{u"head"_s, u"cols"_s, u"row 1"_s, u"row 2"_s, u"1/2"_s},
+                                  {u"head"_s, u"cols"_s, u"row 3"_s, u"row 4"_s, u"total"_s, u"2/2"_s}};
+        QTest::newRow("the last of more rows") << 5 << 60.0 << 2
+            << QList<QStringList>{{u"head"_s, u"cols"_s, u"row 1"_s, u"row 2"_s, u"row 3"_s, u"1/2"_s},
+                                  {u"head"_s, u"cols"_s, u"row 4"_s, u"row 5"_s, u"total"_s, u"2/2"_s}};
+        QTest::newRow("more kept than a page holds: flows on") << 4 << 60.0 << 4
+            << QList<QStringList>{{u"head"_s, u"cols"_s, u"row 1"_s, u"row 2"_s, u"row 3"_s, u"row 4"_s, u"1/2"_s},
+                                  {u"head"_s, u"total"_s, u"2/2"_s}};
+        QTest::newRow("kept rows, none there") << 0 << 60.0 << 2 << QList<QStringList>{{u"head"_s, u"cols"_s, u"total"_s, u"1/1"_s}};
     }
 
     void masterBandsBreakPages()
     {
         QFETCH(int, records);
         QFETCH(double, body);
+        QFETCH(int, keep);
         QFETCH(QList<QStringList>, pages);
         ReportEngine e;
-        e.setTemplate(parse(tableTemplate(body)));
+        e.setTemplate(parse(tableTemplate(body, keep)));
         CountingDataset ds(records);
         e.addDataset(u"rows"_s, &ds); // found without regard to letter case
         PreparedReport r;
@@ -180,26 +200,6 @@ private slots:
         QVERIFY(!e.prepare(&r, &err));
         QVERIFY2(err.message().startsWith(u"Штрих-код EAN13 не може закодувати «12AB»"_s), qPrintable(err.message()));
         QCOMPARE(err.line(), 2);
-    }
-
-    void stretchingRowGrowsTogether()
-    {
-        ReportEngine e;
-        e.setTemplate(parse("<report><page width=\"100\" height=\"200\" margins=\"0\">"
-                            "<band type=\"reportTitle\" height=\"6\">"
-                            "<text x=\"0\" y=\"0\" w=\"30\" h=\"6\" frame=\"all\" stretch=\"true\">Label</text>"
-                            "<text x=\"30\" y=\"0\" w=\"70\" h=\"6\" frame=\"all\" stretch=\"true\">[long]</text></band>"
-                            "<band type=\"reportTitle\" height=\"5\"><text x=\"0\" y=\"0\" w=\"100\" h=\"5\">next</text></band>"
-                            "</page></report>"));
-        e.setValueCallback([](const QString &, QVariant &v) {
-            v = u"Не вмикається після падіння у воду, іноді перезавантажується, не заряджається і гріється під час розмови"_s;
-        });
-        PreparedReport r;
-        QVERIFY(e.prepare(&r, nullptr));
-        const auto &items = r.pages[0].items;
-        QVERIFY2(items[1].rect.height() > 9, qPrintable(QString::number(items[1].rect.height())));
-        QCOMPARE(items[0].rect.height(), items[1].rect.height());
-        QCOMPARE(items[2].rect.top(), items[1].rect.bottom());
     }
 
     // "{…}" prints only between two parts that have something to show.
@@ -400,9 +400,10 @@ private slots:
         QCOMPARE(r.overflows[1].text, u"104578"_s);
     }
 
-    // Objects below one that grows move down with it; the cells of its row
-    // grow with it; a frame around them grows; what stands beside stays.
-    void objectsBelowAGrowingOneMoveDown()
+    // A stretching row grows together, framed cells that do not stretch
+    // included; objects below move down with it, a frame around them grows,
+    // what stands beside stays, and the next band follows.
+    void stretchingRowGrowsTogether()
     {
         ReportEngine e;
         e.setTemplate(parse("<report><page width=\"200\" height=\"200\" margins=\"0\">"
@@ -465,54 +466,6 @@ private slots:
         QCOMPARE(r.pages.size(), pages.size());
         for (qsizetype i = 0; i < pages.size(); ++i)
             QCOMPARE(pageTexts(r.pages[i]), pages[i]);
-    }
-
-    // A summary keeping its last rows never stands alone on a page: the
-    // rows go with it, under the repeated column header.
-    void summaryKeepsItsLastRows_data()
-    {
-        QTest::addColumn<int>("records");
-        QTest::addColumn<int>("keep");
-        QTest::addColumn<QList<QStringList>>("pages");
-
-        // Body 60 minus header 10 and footer 5: 45; column header 5, rows 10, summary 10.
-        QTest::newRow("all fits") << 2 << 2
-                                  << QList<QStringList>{{u"head"_s, u"cols"_s, u"row 1"_s, u"row 2"_s, u"total"_s, u"1/1"_s}};
-        QTest::newRow("summary alone without keeping") << 4 << 0
-            << QList<QStringList>{{u"head"_s, u"cols"_s, u"row 1"_s, u"row 2"_s, u"row 3"_s, u"row 4"_s, u"1/2"_s},
-                                  {u"head"_s, u"total"_s, u"2/2"_s}};
-        QTest::newRow("one row goes with it") << 4 << 1
-            << QList<QStringList>{{u"head"_s, u"cols"_s, u"row 1"_s, u"row 2"_s, u"row 3"_s, u"1/2"_s},
-                                  {u"head"_s, u"cols"_s, u"row 4"_s, u"total"_s, u"2/2"_s}};
-        QTest::newRow("two rows go with it") << 4 << 2
-            << QList<QStringList>{{u"head"_s, u"cols"_s, u"row 1"_s, u"row 2"_s, u"1/2"_s},
-                                  {u"head"_s, u"cols"_s, u"row 3"_s, u"row 4"_s, u"total"_s, u"2/2"_s}};
-        QTest::newRow("the last of more rows") << 5 << 2
-            << QList<QStringList>{{u"head"_s, u"cols"_s, u"row 1"_s, u"row 2"_s, u"row 3"_s, u"1/2"_s},
-                                  {u"head"_s, u"cols"_s, u"row 4"_s, u"row 5"_s, u"total"_s, u"2/2"_s}};
-        QTest::newRow("more kept than a page holds: flows on") << 4 << 4
-            << QList<QStringList>{{u"head"_s, u"cols"_s, u"row 1"_s, u"row 2"_s, u"row 3"_s, u"row 4"_s, u"1/2"_s},
-                                  {u"head"_s, u"total"_s, u"2/2"_s}};
-        QTest::newRow("no rows") << 0 << 2 << QList<QStringList>{{u"head"_s, u"cols"_s, u"total"_s, u"1/1"_s}};
-    }
-
-    void summaryKeepsItsLastRows()
-    {
-        QFETCH(int, records);
-        QFETCH(int, keep);
-        QFETCH(QList<QStringList>, pages);
-        ReportEngine e;
-        const QByteArray summary = "<band type=\"reportSummary\" height=\"10\" keepWithRows=\"" + QByteArray::number(keep) + "\">";
-        e.setTemplate(parse(tableTemplate(60).replace("<band type=\"reportSummary\" height=\"10\">", summary)));
-        CountingDataset ds(records);
-        e.addDataset(u"Rows"_s, &ds);
-        PreparedReport r;
-        ErrorDetails err;
-        QVERIFY2(e.prepare(&r, &err), qPrintable(err.text()));
-        QCOMPARE(r.pages.size(), pages.size());
-        for (qsizetype i = 0; i < pages.size(); ++i)
-            QCOMPARE(pageTexts(r.pages[i]), pages[i]);
-        QCOMPARE(ds.nextCalls, records);
     }
 
     void pictureHookSeesReadingAndEveryCopy()
