@@ -2,7 +2,6 @@
 
 #include "reports/engine/pagebreaker.h"
 #include "reports/engine/pagepainter.h"
-
 #include "reports/engine/textfunctions.h"
 
 #include <QDateTime>
@@ -25,9 +24,6 @@ constexpr QChar kTotalMark(0xE001);
 // A dataset whose end test never turns true would otherwise hang the
 // program while it prepares.
 constexpr qint64 kMaxRecords = 5'000'000;
-} // namespace
-
-namespace {
 
 constexpr double kEps = 0.01; // mm: geometry written in a template is exact to this
 
@@ -36,7 +32,8 @@ bool isEmptyText(const QString &s)
     return s.trimmed().isEmpty();
 }
 
-// "SUM(sumav)" from {MONEY, SUM} and "sumav" taken from the second function on.
+// The expression written back from its functions (those from `from` on)
+// and its variable: {MONEY, SUM}, 1, "sumav" give "SUM(sumav)".
 QString expressionText(const QStringList &functions, qsizetype from, const QString &name)
 {
     QString s;
@@ -59,10 +56,13 @@ QRectF extent(const ReportObject &o)
     return o.kind == ObjectKind::Line ? o.rect.normalized() : o.rect;
 }
 
+// Whether two objects share some width; cells that only touch do not, a
+// vertical line shares the width of what it crosses.
 bool overlapsAcross(const QRectF &a, const QRectF &b)
 {
-    return a.left() < b.right() + kEps && b.left() < a.right() + kEps
-           && std::min(a.right(), b.right()) - std::max(a.left(), b.left()) > -kEps / 2;
+    const double shared = std::min(a.right(), b.right()) - std::max(a.left(), b.left());
+    const bool thin = a.width() < kEps || b.width() < kEps;
+    return shared > kEps || (thin && shared > -kEps);
 }
 
 } // namespace
