@@ -1,7 +1,9 @@
 // rportal-report: renders a report template to PDF without the program.
 //
-//   rportal-report TEMPLATE OUTPUT.pdf [name=value ...] [--dataset NAME=FILE.tsv ...]
+//   rportal-report TEMPLATE OUTPUT.pdf [name=value ...] [--dataset NAME=FILE.tsv ...] [--check]
 //
+// With --check it also lists every text that does not fit its object (or
+// runs past a page's end) and exits with 3 when there is any.
 // Variables are answered from name=value pairs (names compared exactly);
 // while a master band walks a dataset, the columns of its current row answer
 // first. A dataset file is tab-separated text in UTF-8 whose first line names
@@ -72,7 +74,7 @@ public:
 
 void usage()
 {
-    std::fputs("usage: rportal-report TEMPLATE OUTPUT.pdf [name=value ...] [--dataset NAME=FILE.tsv ...]\n", stderr);
+    std::fputs("usage: rportal-report TEMPLATE OUTPUT.pdf [name=value ...] [--dataset NAME=FILE.tsv ...] [--check]\n", stderr);
 }
 
 void fail(const QString &message)
@@ -99,9 +101,12 @@ int main(int argc, char **argv)
     QHash<QString, QString> values;
     std::vector<std::unique_ptr<TsvDataset>> datasets;
     ReportEngine engine;
+    bool check = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
-        if (a == u"--dataset") {
+        if (a == u"--check") {
+            check = true;
+        } else if (a == u"--dataset") {
             if (i + 1 >= args.size()) {
                 usage();
                 return 2;
@@ -161,5 +166,11 @@ int main(int argc, char **argv)
         return 1;
     }
     std::fprintf(stdout, "%lld\n", static_cast<long long>(report.pages.size()));
+    if (check) {
+        for (const Overflow &o : report.overflows)
+            std::fputs(qPrintable(o.describe() + u'\n'), stdout);
+        if (!report.overflows.isEmpty())
+            return 3;
+    }
     return 0;
 }
