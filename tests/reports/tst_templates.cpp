@@ -5,6 +5,7 @@
 #include "reports/report.h"
 #include "reports/engine/previewwindow.h"
 #include "tests/reportengine/enginetest.h"
+#include "session/tabledataset.h"
 #include "tests/support/testsupport.h"
 
 #include "platform/paths.h"
@@ -292,16 +293,17 @@ private slots:
         for (const QString &u : std::as_const(used))
             QVERIFY2(variables.contains(u) || kBuiltIns.contains(u), qPrintable(u));
 
-        int row = 0;
-        ReportGridFunctions grid([] { return 4; }, [&] { return row; }, [&](int r) { row = r; });
-        ReportDataset ds(dataset, &grid);
+        grid::TMemoryGrid rows; // three records and the blank one
+        rows.Columns().Add(u"row"_s, grid::vtInteger);
+        rows.SetRowCount(3);
+        session::TableDataset ds(dataset, rows);
         Report report;
         if (!dataset.isEmpty())
             report.AddDataset(&ds);
         if (!variables.isEmpty())
             report.OnGetValue = [&](Report *, const QString &n, QVariant &v) {
                 if (variables.contains(n))
-                    v = n.startsWith(u"ext_"_s) && row >= 3 ? QString() : sample(n);
+                    v = n.startsWith(u"ext_"_s) && ds.DataRow() < 0 ? QString() : sample(n);
             };
         test::MessageRecorder messages;
         m_shown = {};
@@ -570,17 +572,21 @@ private:
     // prepared pages land in m_shown.
     bool show(const QString &name, const Answers &a, const QString &dataset)
     {
-        int row = 0;
-        ReportGridFunctions grid([&] { return int(a.rows.size()) + 1; }, [&] { return row; }, [&](int r) { row = r; });
-        ReportDataset ds(dataset, &grid);
+        // The rows as a window holds them: a table walked by the dataset.
+        grid::TMemoryGrid table;
+        for (const QString &c : a.rowVariables)
+            table.Columns().Add(c, grid::vtString);
+        table.SetRowCount(int(a.rows.size()));
+        for (int r = 0; r < a.rows.size(); ++r)
+            for (const QString &c : a.rowVariables)
+                table.ValueByName(c, r)->SetAsString(a.rows[r].value(c).toString());
+        session::TableDataset ds(dataset, table);
         Report report;
         if (!dataset.isEmpty())
             report.AddDataset(&ds);
         if (!a.variables.isEmpty())
             report.OnGetValue = [&](Report *, const QString &n, QVariant &v) {
-                if (a.rowVariables.contains(n))
-                    v = row < a.rows.size() ? a.rows[row].value(n, QString()) : QVariant(QString());
-                else if (a.variables.contains(n))
+                if (!ds.Answer(n, v) && a.variables.contains(n))
                     v = a.values.value(n, QString());
             };
         test::MessageRecorder messages;
