@@ -71,11 +71,6 @@ QColor colorOf(const QLineEdit *edit, const QColor &old)
     return ok && value <= 0xFFFFFF ? fromWinColor(value) : old;
 }
 
-void showSwatch(QLineEdit *edit, const QColor &color)
-{
-    edit->setStyleSheet(u"QLineEdit { border-left: 14px solid %1; }"_s.arg(color.name()));
-}
-
 } // namespace
 
 bool MGRenameColumn(TMGView &view, TMGColumn &column, const QString &name, QWidget *parent)
@@ -228,9 +223,9 @@ TMGColumnPropertiesForm::TMGColumnPropertiesForm(TMGColumn *column, TMGView *vie
     fields->addRow(u"Маска:"_s, e_mask);
     fields->addRow(u"Вирівнювання:"_s, cb_align);
     fields->addRow(u"Ширина:"_s, e_width);
-    fields->addRow(u"Колір:"_s, e_color);
-    fields->addRow(u"Колір графіка [+]:"_s, e_pos_color);
-    fields->addRow(u"Колір графіка [-]:"_s, e_neg_color);
+    fields->addRow(u"Колір:"_s, colorRow(e_color));
+    fields->addRow(u"Колір графіка [+]:"_s, colorRow(e_pos_color));
+    fields->addRow(u"Колір графіка [-]:"_s, colorRow(e_neg_color));
     auto *converters = new QHBoxLayout;
     converters->addWidget(cb_from_display);
     converters->addWidget(cb_to_display);
@@ -264,6 +259,7 @@ TMGColumnPropertiesForm::TMGColumnPropertiesForm(TMGColumn *column, TMGView *vie
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(u"b_ok"_s);
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(u"b_cancel"_s);
+    buttons->button(QDialogButtonBox::Cancel)->setText(u"Скасувати"_s);
     connect(buttons, &QDialogButtonBox::accepted, this, &TMGColumnPropertiesForm::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto *layout = new QVBoxLayout(this);
@@ -276,10 +272,40 @@ QLineEdit *TMGColumnPropertiesForm::colorEdit(const QString &name, const QColor 
     auto *e = new QLineEdit(colorText(color), this);
     e->setObjectName(name);
     e->setToolTip(u"Подвійний клік: вибір кольору; Enter: колір за введеним числом"_s);
-    e->setProperty("color", color);
-    showSwatch(e, color);
+    auto *swatch = new QLabel(this);
+    swatch->setObjectName(name + u"_swatch"_s);
+    swatch->setFixedSize(22, 18);
+    swatch->setFrameShape(QFrame::Box);
+    swatch->setAutoFillBackground(true);
+    m_swatches.insert(e, swatch);
+    showColor(e, color);
+    connect(e, &QLineEdit::textEdited, this, [this, e] {
+        // The swatch follows a typed number; the colour itself is taken on Enter or OK.
+        QPalette p = m_swatches.value(e)->palette();
+        p.setColor(QPalette::Window, colorOf(e, e->property("color").value<QColor>()));
+        m_swatches.value(e)->setPalette(p);
+    });
     e->installEventFilter(this);
     return e;
+}
+
+QLayout *TMGColumnPropertiesForm::colorRow(QLineEdit *edit)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(edit, 1);
+    row->addWidget(m_swatches.value(edit));
+    return row;
+}
+
+void TMGColumnPropertiesForm::showColor(QLineEdit *edit, const QColor &color)
+{
+    edit->setText(colorText(color));
+    edit->setProperty("color", color);
+    if (QLabel *swatch = m_swatches.value(edit)) {
+        QPalette p = swatch->palette();
+        p.setColor(QPalette::Window, color);
+        swatch->setPalette(p);
+    }
 }
 
 void TMGColumnPropertiesForm::typeChanged()
@@ -300,21 +326,15 @@ bool TMGColumnPropertiesForm::eventFilter(QObject *watched, QEvent *event)
         const QColor old = e->property("color").value<QColor>();
         if (event->type() == QEvent::MouseButtonDblClick) {
             const QColor chosen = chooseColor(this, old);
-            if (chosen.isValid()) {
-                e->setText(colorText(chosen));
-                e->setProperty("color", chosen);
-                showSwatch(e, chosen);
-            }
+            if (chosen.isValid())
+                showColor(e, chosen);
             return true;
         }
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
                 // The typed number is the colour; other text keeps the old one.
-                const QColor typed = colorOf(e, old);
-                e->setText(colorText(typed));
-                e->setProperty("color", typed);
-                showSwatch(e, typed);
+                showColor(e, colorOf(e, old));
                 return true;
             }
         }

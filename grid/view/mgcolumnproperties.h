@@ -5,10 +5,13 @@
 // text only: this program runs no scripts.
 
 #include <QDialog>
+#include <QHash>
 
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
+class QLayout;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -40,12 +43,16 @@ protected:
 
 private:
     QLineEdit *colorEdit(const QString &name, const QColor &color);
+    // The edit with a swatch of its colour beside it.
+    QLayout *colorRow(QLineEdit *edit);
+    void showColor(QLineEdit *edit, const QColor &color);
     void typeChanged();
 
     TMGColumn *m_column;
     TMGView *m_view;
     bool m_admin;
     QString m_formula; // as found, so that only a change is applied
+    QHash<QLineEdit *, QLabel *> m_swatches;
 
     QLineEdit *e_name;
     QLineEdit *e_caption;

@@ -60,16 +60,16 @@ TMGViewPropertiesForm::TMGViewPropertiesForm(TMGView *view, bool admin, QWidget 
     g_columns = new TMGView(this);
     g_columns->setObjectName(u"g_columns"_s);
     g_columns->SetCanShowProperty(false);
-    TMGColumn *name = g_columns->Columns().Add(u"name"_s, u"Колонка"_s, vtString, 120);
+    TMGColumn *name = g_columns->Columns().Add(u"name"_s, u"Колонка"_s, vtString, 110);
     name->SetIsDataCol(true);
     name->SetReadOnly(!admin);
-    g_columns->Columns().Add(u"caption"_s, u"Заголовок"_s, vtString, 170)->SetIsDataCol(true);
-    TMGColumn *field = g_columns->Columns().Add(u"fieldname"_s, u"FieldName"_s, vtString, 100);
+    g_columns->Columns().Add(u"caption"_s, u"Заголовок"_s, vtString, 150)->SetIsDataCol(true);
+    TMGColumn *field = g_columns->Columns().Add(u"fieldname"_s, u"FieldName"_s, vtString, 90);
     field->SetIsDataCol(true);
     TMGColumn *visible = g_columns->Columns().Add(u"visible"_s, u"Видима"_s, vtBoolean, 55);
     visible->SetCheckBox(true);
     visible->SetIsDataCol(true);
-    TMGColumn *props = g_columns->Columns().Add(u"props"_s, u"Властивості"_s, vtString, 75);
+    TMGColumn *props = g_columns->Columns().Add(u"props"_s, u"Властивості"_s, vtString, 80);
     props->SetButton(true);
     props->SetReadOnly(true);
     props->SetAlignment(taCenter);
@@ -184,7 +184,9 @@ TMGViewPropertiesForm::TMGViewPropertiesForm(TMGView *view, bool admin, QWidget 
     layout->addLayout(top, 1);
     layout->addWidget(l_count);
     layout->addLayout(bottom);
-    resize(admin ? 760 : 720, 440);
+    // The whole list in view, with the field names for the administrator.
+    g_columns->setMinimumWidth(admin ? 530 : 440);
+    resize(admin ? 840 : 750, 440);
 
     loadOptions();
     loadGroups();
