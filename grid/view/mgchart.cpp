@@ -431,6 +431,11 @@ QChart *TMGChartForm::Chart() const
     return m_chartView->chart();
 }
 
+QChartView *TMGChartForm::ChartView() const
+{
+    return m_chartView;
+}
+
 QColor TMGChartForm::Background() const
 {
     return m_grey ? QColor(224, 224, 224) : QColor(Qt::white);
@@ -573,6 +578,9 @@ void TMGChartForm::rebuild()
     chart->setAnimationOptions(QChart::NoAnimation); // a picture taken at once is the whole chart
     chart->setBackgroundVisible(false);              // the view paints it, under the depth
     chart->legend()->setVisible(m_legend);
+    // Axis numbers as the workstation writes them.
+    chart->setLocalizeNumbers(true);
+    chart->setLocale(Formats::locale());
     const TMGChartData &d = *m_data;
     const QStringList &labels = d.labels;
     if (m_type == Pie) {
@@ -607,6 +615,7 @@ void TMGChartForm::rebuild()
         }
         y->setRange(lo, hi > lo ? hi : lo + 1);
         y->applyNiceNumbers();
+        y->setLabelFormat(u"%.6g"_s);
     } else {
         const bool horizontal = m_type == Horizontal;
         auto makeSeries = [&]() -> QAbstractBarSeries * {
@@ -664,12 +673,13 @@ void TMGChartForm::rebuild()
                 lo = std::min(lo, neg);
             }
         }
-        if (m_joining == Stacked100)
+        if (m_joining == Stacked100) {
             values->setRange(0, 100);
-        else {
+        } else {
             values->setRange(lo, hi > lo ? hi : lo + 1);
             values->applyNiceNumbers();
         }
+        values->setLabelFormat(u"%.6g"_s);
     }
     // Room above and to the right for the depth.
     const int room = 8 + m_depth / 2;
@@ -767,8 +777,11 @@ void ShowChart(TMGView *view)
     if (mdi) {
         QMdiSubWindow *sub = mdi->addSubWindow(form);
         sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->resize(840, 520);
+        const QSize room = mdi->viewport()->size();
+        sub->resize(std::min(840, room.width()), std::min(520, room.height()));
         sub->show();
+        if (!QRect(QPoint(), room).contains(sub->geometry()))
+            sub->move(0, 0); // the whole chart in sight
     } else {
         form->setParent(modal ? modal : view->window(), Qt::Window);
         form->show();

@@ -17,6 +17,7 @@
 
 class QCheckBox;
 class QChart;
+class QChartView;
 class QComboBox;
 class QLabel;
 class QSlider;
@@ -71,7 +72,7 @@ public:
 
     const TMGChartData &Data() const { return *m_data; }
     QChart *Chart() const;
-    TMGChartView *ChartView() const { return m_chartView; }
+    QChartView *ChartView() const;
 
     // The options of "Параметри діаграми"; each redraws the chart.
     void SetGreyBackground(bool grey);
