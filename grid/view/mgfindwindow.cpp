@@ -92,10 +92,10 @@ std::vector<QString> MGDistinctValues(TMGView &view, const TMGColumn &column)
     std::vector<QString> unique;
     for (int r = 0; r < rows; ++r) {
         QString text = MGListText(*data.TreeValue(dataCol, r), shown);
-        if (!seen.contains(text)) {
-            seen.insert(text);
+        const qsizetype before = seen.size();
+        seen.insert(text); // one lookup: the set grows only by a new text
+        if (seen.size() != before)
             unique.push_back(std::move(text));
-        }
     }
     seen.clear();
     sorted.SetRowCount(int(unique.size()));
