@@ -53,6 +53,18 @@ std::unique_ptr<TMGView> makeView(int rows = 5)
     return view;
 }
 
+// The chart of names, units sold and prices of five models.
+std::unique_ptr<TMGChartData> modelsSoldAndPrices()
+{
+    auto view = makeView();
+    view->Columns().ColumnByName(u"city"_s)->SetVisible(false);
+    view->SetSelection({1, 1, 3, 5});
+    auto data = std::make_unique<TMGChartData>();
+    if (!MGChartData(*view, *data))
+        qFatal("no chart of names and numbers");
+    return data;
+}
+
 bool chartOffered(TMGView &view, const TGridRect &selection)
 {
     view.SetSelection(selection);
@@ -138,12 +150,7 @@ private slots:
 
     void theOptions()
     {
-        auto view = makeView();
-        view->Columns().ColumnByName(u"city"_s)->SetVisible(false);
-        view->SetSelection({1, 1, 3, 5});
-        auto data = std::make_unique<TMGChartData>();
-        QVERIFY(MGChartData(*view, *data));
-        TMGChartForm form(std::move(data));
+        TMGChartForm form(modelsSoldAndPrices());
         form.resize(900, 520);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -202,12 +209,7 @@ private slots:
     {
         QFETCH(int, style);
         QFETCH(QString, text);
-        auto view = makeView();
-        view->Columns().ColumnByName(u"city"_s)->SetVisible(false);
-        view->SetSelection({1, 1, 3, 5});
-        auto data = std::make_unique<TMGChartData>();
-        QVERIFY(MGChartData(*view, *data));
-        TMGChartForm form(std::move(data));
+        TMGChartForm form(modelsSoldAndPrices());
         form.SetMarks(true, TMGChartForm::MarkStyle(style));
         QCOMPARE(form.MarkText(0, 1), text);
     }

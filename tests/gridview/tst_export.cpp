@@ -86,6 +86,19 @@ records = [{k: (v.isoformat() if hasattr(v, "isoformat") else v) for k, v in r.i
 print(json.dumps({"encoding": t.encoding, "fields": fields, "records": records}))
 )PY"_s;
 
+// One text column "t" holding `texts`.
+std::unique_ptr<TMGView> textView(const QStringList &texts)
+{
+    auto view = std::make_unique<TMGView>();
+    view->Columns().Add(u"t"_s, u"Текст"_s, vtString);
+    view->Loaded();
+    view->Data().SetRowCount(int(texts.size()));
+    for (int r = 0; r < texts.size(); ++r)
+        view->Data().Value(0, r)->SetAsString(texts[r]);
+    view->RefreshData();
+    return view;
+}
+
 QJsonObject readXlsx(const QString &path)
 {
     return runPython(kReadXlsx, {path}).toObject();
@@ -326,14 +339,8 @@ private slots:
     void longTextsAreCutAndReported()
     {
         test::MessageRecorder messages;
-        TMGView view;
-        view.Columns().Add(u"t"_s, u"Текст"_s, vtString);
-        view.Loaded();
-        view.Data().SetRowCount(2);
-        view.Data().Value(0, 0)->SetAsString(QString(40000, u'ж'));
-        view.Data().Value(0, 1)->SetAsString(u"коротко"_s);
-        view.RefreshData();
-        ExportToExcel(&view, u"Довгі"_s);
+        auto view = textView({QString(40000, u'ж'), u"коротко"_s});
+        ExportToExcel(view.get(), u"Довгі"_s);
         QCOMPARE(messages.texts(), QStringList{u"Тексти, довші за 32767 символів, обрізано до 32767 символів: 1"_s});
         const QJsonObject sheet = readXlsx(m_opened.value(0))[u"cells"_s].toObject();
         QCOMPARE(sheet[u"A3"_s][u"v"_s].toString().size(), 32767);
@@ -619,13 +626,8 @@ private slots:
     void dbfTextsBeyond254AreCutAndReported()
     {
         test::MessageRecorder messages;
-        TMGView view;
-        view.Columns().Add(u"t"_s, u"Текст"_s, vtString);
-        view.Loaded();
-        view.Data().SetRowCount(1);
-        view.Data().Value(0, 0)->SetAsString(QString(300, u'ї'));
-        view.RefreshData();
-        ExportToDbf(&view, m_dir->filePath(u"long"_s));
+        auto view = textView({QString(300, u'ї')});
+        ExportToDbf(view.get(), m_dir->filePath(u"long"_s));
         QCOMPARE(messages.texts(), QStringList{u"Тексти, довші за 254 символи, обрізано до 254 символів: 1"_s});
         const QJsonObject t = runPython(kReadDbf, {m_dir->filePath(u"long.dbf"_s)}).toObject();
         QCOMPARE(t[u"records"_s][0][u"t"_s].toString(), QString(254, u'ї'));
