@@ -261,9 +261,15 @@ int main(int argc, char **argv)
     QElapsedTimer listTimer;
     listTimer.start();
     const std::clock_t listCpu = std::clock();
-    const size_t distinct = MGDistinctValues(*findData.view, *findData.view->Columns().Items(0)).size();
+    std::vector<QString> values = MGDistinctValues(*findData.view, *findData.view->Columns().Items(0));
+    const size_t distinct = values.size();
     const double listSeconds = listTimer.elapsed() / 1000.0;
     const double listCpuSeconds = double(std::clock() - listCpu) / CLOCKS_PER_SEC;
+    // One keystroke in its edit narrows the million values.
+    TMGFindValuesModel model(std::move(values));
+    listTimer.restart();
+    model.SetFilterText(findData.texts[12345].left(3));
+    const double keySeconds = listTimer.elapsed() / 1000.0;
 
     const int rounds = qEnvironmentVariableIsSet("RP_BENCH_ROUNDS") ? qEnvironmentVariableIntValue("RP_BENCH_ROUNDS") : 7;
     for (int r = 0; r < rounds; ++r) {
@@ -297,8 +303,8 @@ int main(int argc, char **argv)
         ratio("find_ours", "find_loop", findRatios);
     }
     std::printf("\n%d rows x %d columns exported; find in %d rows; %d rounds\n", kExportRows, kCols, kFindRows, rounds);
-    std::printf("find window list of %zu different values: %.2f s (%.2f s of processor time)\n", distinct, listSeconds,
-                listCpuSeconds);
+    std::printf("find window list of %zu different values: %.2f s (%.2f s of processor time); a keystroke: %.3f s\n",
+                distinct, listSeconds, listCpuSeconds, keySeconds);
     std::printf("BENCH export_xlsx_ratio %.2f x\n", median(exportRatios));
     std::printf("BENCH find_ratio %.2f x\n", median(findRatios));
     return 0;

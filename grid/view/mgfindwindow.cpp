@@ -13,11 +13,11 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QSet>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -64,6 +64,73 @@ double dayKey(const TValue &v)
     return serial >= 1.0 ? std::floor(serial) : 0.0;
 }
 
+// The list's alphabetical order: the Ukrainian alphabet in its own order
+// (ґ after г, є after е, і and ї after и), any case alike, other Cyrillic
+// letters after it, then Latin letters; blanks and punctuation first, digits
+// before letters. One table lookup per character, so that a million values
+// sort in a fraction of the time collation keys would take.
+const std::vector<quint32> &alphabetOrder()
+{
+    static const std::vector<quint32> order = [] {
+        const QString ukrainian = u"абвгґдеєжзиіїйклмнопрстуфхцчшщьюя"_s;
+        std::vector<quint32> t(0x10000);
+        for (quint32 u = 0; u < 0x10000; ++u) {
+            const QChar folded = QChar(char16_t(u)).toCaseFolded();
+            const char16_t f = folded.unicode();
+            const qsizetype letter = ukrainian.indexOf(folded);
+            if (letter >= 0)
+                t[u] = 0x10000 + quint32(letter);
+            else if (f >= 0x0400 && f <= 0x04FF)
+                t[u] = 0x10100 + f;
+            else if (f >= u'a' && f <= u'z')
+                t[u] = 0x20000 + f;
+            else if (f >= u'0' && f <= u'9')
+                t[u] = 0x8000 + f;
+            else if (folded.isLetter())
+                t[u] = 0x30000 + f;
+            else
+                t[u] = f;
+        }
+        return t;
+    }();
+    return order;
+}
+
+// Alphabetical, and texts that differ only in case by their code, so equal
+// texts end up side by side.
+bool alphabeticalLess(const QString &a, const QString &b)
+{
+    const std::vector<quint32> &order = alphabetOrder();
+    const qsizetype n = std::min(a.size(), b.size());
+    const char16_t *pa = reinterpret_cast<const char16_t *>(a.constData());
+    const char16_t *pb = reinterpret_cast<const char16_t *>(b.constData());
+    for (qsizetype i = 0; i < n; ++i) {
+        if (pa[i] == pb[i])
+            continue;
+        const quint32 x = order[pa[i]], y = order[pb[i]];
+        if (x != y)
+            return x < y;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return QStringView(a).compare(QStringView(b)) < 0;
+}
+
+void sortTexts(std::vector<QString> &texts)
+{
+    alphabetOrder(); // built before a second thread may look at it
+    // Two halves on two processors, then merged.
+    if (texts.size() < 100000 || std::thread::hardware_concurrency() < 2) {
+        std::sort(texts.begin(), texts.end(), alphabeticalLess);
+        return;
+    }
+    const auto middle = texts.begin() + qsizetype(texts.size() / 2);
+    std::thread second([&] { std::sort(texts.begin(), middle, alphabeticalLess); });
+    std::sort(middle, texts.end(), alphabeticalLess);
+    second.join();
+    std::inplace_merge(texts.begin(), middle, texts.end(), alphabeticalLess);
+}
+
 } // namespace
 
 std::vector<QString> MGDistinctValues(TMGView &view, const TMGColumn &column)
@@ -83,31 +150,14 @@ std::vector<QString> MGDistinctValues(TMGView &view, const TMGColumn &column)
     if (IsNumericType(shown) && stored == vtFloat)
         return distinctByKey<double>(data, dataCol, shown, rows, floatKey);
 
-    // Texts: each once, then in the workstation's order by the memory
-    // table's own sort.
-    QSet<QString> seen;
-    seen.reserve(std::min(rows, 1 << 20));
-    TMemoryGrid sorted;
-    TMemoryGridColumn *texts = sorted.Columns().Add(u"t"_s, vtString);
-    std::vector<QString> unique;
-    for (int r = 0; r < rows; ++r) {
-        QString text = MGListText(*data.TreeValue(dataCol, r), shown);
-        const qsizetype before = seen.size();
-        seen.insert(text); // one lookup: the set grows only by a new text
-        if (seen.size() != before)
-            unique.push_back(std::move(text));
-    }
-    seen.clear();
-    sorted.SetRowCount(int(unique.size()));
-    for (int r = 0; r < sorted.RowCount(); ++r)
-        texts->Value(r)->SetAsString(unique[size_t(r)]);
-    unique.clear();
-    sorted.Sort({u"t"_s});
-    std::vector<QString> out;
-    out.reserve(size_t(sorted.RowCount()));
-    for (int r = 0; r < sorted.RowCount(); ++r)
-        out.push_back(texts->StringRef(r));
-    return out;
+    // Texts: sorted, then each kept once.
+    std::vector<QString> texts;
+    texts.reserve(size_t(rows));
+    for (int r = 0; r < rows; ++r)
+        texts.push_back(MGListText(*data.TreeValue(dataCol, r), shown));
+    sortTexts(texts);
+    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+    return texts;
 }
 
 // --- The list ---------------------------------------------------------------------------------------
@@ -156,13 +206,21 @@ Qt::ItemFlags TMGFindValuesModel::flags(const QModelIndex &index) const
 void TMGFindValuesModel::SetFilterText(const QString &text)
 {
     const QStringList words = MGSplitFilterText(text);
+    auto fits = [&](int i) {
+        const QString &v = m_values[size_t(i)];
+        return std::all_of(words.begin(), words.end(), [&](const QString &w) { return v.contains(w, Qt::CaseInsensitive); });
+    };
     beginResetModel();
-    m_shown.clear();
-    for (size_t i = 0; i < m_values.size(); ++i) {
-        const QString &v = m_values[i];
-        if (std::all_of(words.begin(), words.end(), [&](const QString &w) { return v.contains(w, Qt::CaseInsensitive); }))
-            m_shown.push_back(int(i));
+    // A longer text (typing on) can only narrow what is shown.
+    if (!m_filterText.isEmpty() && text.startsWith(m_filterText)) {
+        std::erase_if(m_shown, [&](int i) { return !fits(i); });
+    } else {
+        m_shown.clear();
+        for (int i = 0; i < int(m_values.size()); ++i)
+            if (fits(i))
+                m_shown.push_back(i);
     }
+    m_filterText = text;
     endResetModel();
 }
 

@@ -20,7 +20,7 @@ class TMGView;
 
 // The distinct values of a column over the rows the view shows, in the
 // find window's text form (MGListText), sorted: numbers and dates by value,
-// texts as the workstation sorts them.
+// texts alphabetically (the Ukrainian alphabet first, any case alike).
 std::vector<QString> MGDistinctValues(TMGView &view, const TMGColumn &column);
 
 // The values as a checkable list that can be narrowed to the items holding
@@ -47,6 +47,7 @@ public:
 private:
     std::vector<QString> m_values;
     std::vector<int> m_shown;
+    QString m_filterText;
     std::vector<char> m_checked;
 };
 

@@ -128,6 +128,15 @@ private slots:
         QCOMPARE(listed(*form.Model()), values);
     }
 
+    void textsInAlphabeticalOrder()
+    {
+        auto view = makeTextView({u"їжак"_s, u"Ґанок"_s, u"гора"_s, u"Іра"_s, u"єнот"_s, u"ялина"_s, u"Zebra"_s,
+                                  u"apple"_s, u"10"_s, u"ієрогліф"_s, u"Гора"_s, u"гора"_s});
+        TMGFindForm form(view.get(), view->Columns().Items(0));
+        QCOMPARE(listed(*form.Model()), (QStringList{u"10"_s, u"Гора"_s, u"гора"_s, u"Ґанок"_s, u"єнот"_s, u"ієрогліф"_s,
+                                                     u"Іра"_s, u"їжак"_s, u"ялина"_s, u"apple"_s, u"Zebra"_s}));
+    }
+
     void typingNarrowsByEveryWordAndKeysPickWithoutNarrowing()
     {
         auto view = makeTextView({u"ab cd"_s, u"CD xAB"_s, u"ab"_s, u"cd"_s, u"abcd"_s, u"Ґанок"_s});
