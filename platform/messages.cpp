@@ -2,7 +2,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QDeadlineTimer>
@@ -19,6 +24,8 @@ namespace rp {
 namespace {
 MessageHandler g_messageHandler;
 FileDialogHandler g_fileHandler;
+TextHandler g_textHandler;
+std::function<QColor(const QColor &)> g_colorHandler;
 std::function<void()> g_terminationHandler;
 std::function<bool()> g_ctrlProbe;
 bool g_terminationRequested = false;
@@ -67,27 +74,89 @@ void setMessageHandler(MessageHandler handler)
     g_messageHandler = std::move(handler);
 }
 
-static QString fileDialog(FileDialogKind kind, QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
+namespace {
+
+// The filter entry whose patterns match the path's extension, else the first.
+QString filterOfPath(const QString &filters, const QString &path)
 {
-    if (g_fileHandler)
-        return g_fileHandler(FileDialogRequest{kind, caption, dir, filter});
-    return kind == FileDialogKind::Open ? QFileDialog::getOpenFileName(parent, caption, dir, filter)
-                                        : QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    const QStringList entries = filters.split(u";;"_s, Qt::SkipEmptyParts);
+    const QString suffix = QFileInfo(path).suffix();
+    if (!suffix.isEmpty()) {
+        static const QRegularExpression patterns(u"\\(([^)]*)\\)"_s);
+        for (const QString &entry : entries) {
+            const QRegularExpressionMatch m = patterns.match(entry);
+            for (const QString &p : (m.hasMatch() ? m.captured(1) : entry).split(u' ', Qt::SkipEmptyParts))
+                if (p.startsWith(u"*."_s) && p.mid(2).compare(suffix, Qt::CaseInsensitive) == 0)
+                    return entry;
+        }
+    }
+    return entries.value(0);
 }
+
+FileDialogAnswer fileDialog(FileDialogKind kind, QWidget *parent, const QString &caption, const QString &dir,
+                            const QString &filter)
+{
+    FileDialogAnswer answer;
+    if (g_fileHandler) {
+        answer = g_fileHandler(FileDialogRequest{kind, caption, dir, filter});
+    } else {
+        QString chosen;
+        answer.path = kind == FileDialogKind::Open ? QFileDialog::getOpenFileName(parent, caption, dir, filter, &chosen)
+                                                   : QFileDialog::getSaveFileName(parent, caption, dir, filter, &chosen);
+        answer.filter = chosen;
+    }
+    if (!answer.path.isEmpty() && answer.filter.isEmpty())
+        answer.filter = filterOfPath(filter, answer.path);
+    return answer;
+}
+
+} // namespace
 
 QString getOpenFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
-    return fileDialog(FileDialogKind::Open, parent, caption, dir, filter);
+    return fileDialog(FileDialogKind::Open, parent, caption, dir, filter).path;
 }
 
-QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
+QString getSaveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                        QString *selectedFilter)
 {
-    return fileDialog(FileDialogKind::Save, parent, caption, dir, filter);
+    const FileDialogAnswer answer = fileDialog(FileDialogKind::Save, parent, caption, dir, filter);
+    if (selectedFilter)
+        *selectedFilter = answer.filter;
+    return answer.path;
 }
 
 void setFileDialogHandler(FileDialogHandler handler)
 {
     g_fileHandler = std::move(handler);
+}
+
+bool askText(QWidget *parent, const QString &caption, const QString &label, QString &text)
+{
+    if (g_textHandler)
+        return g_textHandler(TextRequest{caption, label, text}, text);
+    bool ok = false;
+    const QString typed = QInputDialog::getText(parent, caption, label, QLineEdit::Normal, text, &ok);
+    if (ok)
+        text = typed;
+    return ok;
+}
+
+void setTextHandler(TextHandler handler)
+{
+    g_textHandler = std::move(handler);
+}
+
+QColor chooseColor(QWidget *parent, const QColor &initial)
+{
+    if (g_colorHandler)
+        return g_colorHandler(initial);
+    return QColorDialog::getColor(initial, parent);
+}
+
+void setColorHandler(std::function<QColor(const QColor &)> handler)
+{
+    g_colorHandler = std::move(handler);
 }
 
 void reportError(const QString &text, QWidget *parent)
