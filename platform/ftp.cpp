@@ -12,6 +12,15 @@ using namespace Qt::StringLiterals;
 
 namespace rp {
 
+// What the transfer callback of the running request reports to.
+struct FtpProgressState
+{
+    const FtpClient::Progress *callback = nullptr;
+    qint64 total = -1;
+    const FtpClient::Waiting *waiting = nullptr;
+    bool *aborted = nullptr;
+};
+
 namespace {
 
 struct CurlGlobal
@@ -37,25 +46,26 @@ size_t writeFile(char *data, size_t size, size_t n, void *target)
     return f->write(data, qint64(size * n)) == qint64(size * n) ? size * n : 0;
 }
 
-struct ProgressState
-{
-    const FtpClient::Progress *callback;
-    qint64 total;
-};
-
 int onProgress(void *p, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t)
 {
-    auto *s = static_cast<ProgressState *>(p);
-    if (!s->callback || !*s->callback)
-        return 0;
-    const qint64 total = s->total >= 0 ? s->total : (dltotal > 0 ? qint64(dltotal) : -1);
-    return (*s->callback)(qint64(dlnow), total) ? 0 : 1;
+    auto *s = static_cast<FtpProgressState *>(p);
+    bool go = true;
+    if (s->waiting && *s->waiting)
+        go = (*s->waiting)();
+    if (go && s->callback && *s->callback) {
+        const qint64 total = s->total >= 0 ? s->total : (dltotal > 0 ? qint64(dltotal) : -1);
+        go = (*s->callback)(qint64(dlnow), total);
+    }
+    if (!go)
+        *s->aborted = true;
+    return go ? 0 : 1;
 }
 
 } // namespace
 
 FtpClient::FtpClient(FtpSettings settings)
     : m_settings(std::move(settings))
+    , m_progress(std::make_unique<FtpProgressState>())
 {
     static CurlGlobal global;
 }
@@ -91,17 +101,27 @@ void FtpClient::reset()
     curl_easy_setopt(c, CURLOPT_FTP_USE_EPSV, 0L);
     if (!m_settings.passive)
         curl_easy_setopt(c, CURLOPT_FTPPORT, "-");
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 15L);
-    // A server that stops sending must not hang the program.
+    // The connect timeout covers the greeting and the login too.
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(qMax(1, m_settings.connectTimeout)));
+    // A server that stops sending or answering must not hang the program.
+    const long stall = long(qMax(1, m_settings.stallTimeout));
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 30L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, stall);
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, stall);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, discard);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, discard);
+    *m_progress = {nullptr, -1, &m_waiting, &m_aborted};
+    if (m_waiting) {
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, m_progress.get());
+    }
 }
 
 bool FtpClient::perform(const char *what)
 {
+    m_aborted = false;
     const CURLcode rc = curl_easy_perform(static_cast<CURL *>(m_curl));
     if (rc == CURLE_OK) {
         m_lastError.clear();
@@ -206,13 +226,13 @@ bool FtpClient::download(const QString &name, const QString &localPath, const Pr
     reset();
     CURL *c = static_cast<CURL *>(m_curl);
     const QByteArray url = urlFor(name).toUtf8();
-    ProgressState state{&progress, -1};
+    m_progress->callback = &progress;
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeFile);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &part);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &state);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, m_progress.get());
     const bool ok = perform("RETR");
     part.close();
     if (!ok) {
