@@ -109,8 +109,8 @@ Tstatf::Tstatf(QWidget *parent)
             else
                 draw(u"Платний"_s, kRed);
         } else if (name == u"sumav") {
-            if (gar == 0)
-                draw(view->Value(col, row)->AsString() + u" грн."_s, current);
+            // What a warranty order paid through a report is not shown.
+            draw(gar == 0 ? view->Value(col, row)->AsString() + u" грн."_s : QString(), current);
         } else if (name == u"narah") {
             draw(view->Value(col, row)->AsString() + u" грн."_s, current);
         }
