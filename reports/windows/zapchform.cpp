@@ -25,10 +25,10 @@ using namespace rp::reports;
 
 namespace {
 
-void addPartColumns(TMGView *view)
+void addPartColumns(TMGView *view, int nameWidth)
 {
-    view->Columns().Add(u"part"_s, u"PartNumber"_s, vtString, 140);
-    view->Columns().Add(u"name"_s, u"Найменування"_s, vtString, 360);
+    view->Columns().Add(u"part"_s, u"PartNumber"_s, vtString, 130);
+    view->Columns().Add(u"name"_s, u"Найменування"_s, vtString, nameWidth);
 }
 
 } // namespace
@@ -59,7 +59,7 @@ Tzapchform::Tzapchform(QWidget *parent)
 
     V1 = new TMGView(this);
     V1->setObjectName(u"V1"_s);
-    addPartColumns(V1);
+    addPartColumns(V1, 420);
     V1->Columns().Add(u"id"_s, u"id"_s, vtString, 40)->SetVisible(false);
     V1->SetReadOnly(true);
     V1->Loaded();
@@ -73,7 +73,7 @@ Tzapchform::Tzapchform(QWidget *parent)
 
     V2 = new TMGView(this);
     V2->setObjectName(u"V2"_s);
-    addPartColumns(V2);
+    addPartColumns(V2, 270);
     V2->Columns().Add(u"kilkist"_s, u"Кількість"_s, vtInteger, 80)->SetAlignment(taRightJustify);
     V2->Columns().Add(u"id"_s, u"id"_s, vtString, 40)->SetVisible(false);
     for (int i = 0; i < V2->Columns().Count(); ++i) {
