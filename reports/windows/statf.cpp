@@ -41,7 +41,6 @@ QLabel *label(const QString &text, QWidget *parent, const QString &name = {})
 Tstatf::Tstatf(QWidget *parent)
     : QWidget(parent)
     , m_report(this)
-    , m_rows(u"InfoDataset"_s, View = new TMGView(this))
 {
     setObjectName(u"statf"_s);
     setWindowTitle(u"Статистика по виконаній роботі"_s);
@@ -86,6 +85,7 @@ Tstatf::Tstatf(QWidget *parent)
     for (QLabel *l : {Label11, Label4, Label8, Label9})
         l->setFont(bold);
 
+    View = new TMGView(this);
     View->setObjectName(u"View"_s);
     View->Columns().Add(u"typerem"_s, u"Тип ремонту"_s, vtString, 110);
     View->Columns().Add(u"vyrobnyk"_s, u"Виробник"_s, vtString, 120);
@@ -116,7 +116,8 @@ Tstatf::Tstatf(QWidget *parent)
         }
     };
 
-    m_report.AddDataset(&m_rows);
+    m_rows = std::make_unique<rp::session::TableDataset>(u"InfoDataset"_s, View);
+    m_report.AddDataset(m_rows.get());
     m_report.OnGetValue = [this](rp::Report *sender, const QString &name, QVariant &value) {
         answer(sender, name, value);
     };
@@ -250,7 +251,7 @@ void Tstatf::Print()
 void Tstatf::answer(rp::Report *, const QString &name, QVariant &value)
 {
     const UserContext &uc = userContext();
-    auto cell = [this](const QString &column) { return m_rows.ValueByName(column)->AsString(); };
+    auto cell = [this](const QString &column) { return m_rows->ValueByName(column)->AsString(); };
     if (name == u"data")
         value = Formats::dateToText(dp_data1->date());
     else if (name == u"data2")
@@ -259,7 +260,7 @@ void Tstatf::answer(rp::Report *, const QString &name, QVariant &value)
         value = Label9->text();
     else if (name == u"ext_type")
         value = cell(u"n_nakl"_s).isEmpty() ? QString()
-                : m_rows.ValueByName(u"is_gar"_s)->AsInteger() != 0 ? u"Гарантійний"_s
+                : m_rows->ValueByName(u"is_gar"_s)->AsInteger() != 0 ? u"Гарантійний"_s
                                                                     : u"Платний"_s;
     else if (name == u"ext_n_nakl")
         value = cell(u"n_nakl"_s);

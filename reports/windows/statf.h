@@ -58,7 +58,7 @@ private:
     void answer(rp::Report *, const QString &name, QVariant &value);
 
     rp::Report m_report;
-    rp::session::TableDataset m_rows;
+    std::unique_ptr<rp::session::TableDataset> m_rows;
     std::optional<rp::reports::ManufacturerLookup> m_makers;
     rp::reports::StatisticsSearch *m_running = nullptr;
     rp::reports::Mills m_total = 0;

@@ -1,10 +1,10 @@
 #include "grid/view/mgview.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
-#include "reports/engine/previewwindow.h"
 #include "reports/windows/documents.h"
 #include "reports/windows/filesform.h"
 #include "session/usercontext.h"
+#include "tests/reportwindows/previewspy.h"
 #include "tests/support/testsupport.h"
 
 #include <QBuffer>
@@ -137,27 +137,6 @@ public:
 private:
     bool m_replaced = false;
     std::unique_ptr<QProcess> m_other;
-};
-
-struct PreviewSpy
-{
-    int shown = 0;
-    report::PreparedReport last;
-    PreviewSpy()
-    {
-        report::PreviewWindow::setShowHandler([this](report::PreviewWindow &w) {
-            ++shown;
-            last = w.report();
-        });
-    }
-    ~PreviewSpy() { report::PreviewWindow::setShowHandler({}); }
-    QImage picture() const
-    {
-        for (const report::PreparedItem &it : last.pages.value(0).items)
-            if (it.kind == report::ObjectKind::Picture && !it.picture.isNull())
-                return it.picture;
-        return {};
-    }
 };
 
 QStringList listed(TFilesForm &w)
@@ -300,7 +279,7 @@ private slots:
     void downloadOnceThenTheLocalCopy()
     {
         test::MessageRecorder messages;
-        PreviewSpy preview;
+        test::PreviewSpy preview;
         {
             TFilesForm w(u"123"_s);
             w.LoadList();
@@ -371,7 +350,7 @@ private slots:
     void brokenTransfer()
     {
         test::MessageRecorder messages;
-        PreviewSpy preview;
+        test::PreviewSpy preview;
         TFilesForm w(u"124"_s);
         w.LoadList();
         QCOMPARE(listed(w), QStringList{u"124_big.jpg"_s});
@@ -400,7 +379,7 @@ private slots:
     void closedMidTransfer()
     {
         test::MessageRecorder messages;
-        PreviewSpy preview;
+        test::PreviewSpy preview;
         TFilesForm w(u"124"_s);
         w.LoadList();
         DocumentsServer server;
@@ -440,7 +419,7 @@ private slots:
     {
         QFETCH(bool, local);
         test::MessageRecorder messages;
-        PreviewSpy preview;
+        test::PreviewSpy preview;
         TFilesForm w(u"125"_s);
         w.LoadList();
         QCOMPARE(listed(w), QStringList{u"125_1.jpg"_s});
@@ -457,7 +436,7 @@ private slots:
     {
         writeFile(picturesDir(), "a file where the folder should be");
         test::MessageRecorder messages;
-        PreviewSpy preview;
+        test::PreviewSpy preview;
         TFilesForm w(u"123"_s);
         w.LoadList();
         w.OpenPicture(rowOf(w, u"1234.jpg"_s));

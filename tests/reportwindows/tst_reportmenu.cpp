@@ -3,12 +3,12 @@
 #include "grid/view/mgview.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
-#include "reports/engine/previewwindow.h"
 #include "reports/report.h"
 #include "reports/windows/fixeddocuments.h"
 #include "reports/windows/pointusers.h"
 #include "session/usercontext.h"
 #include "session/windowlinks.h"
+#include "tests/reportwindows/previewspy.h"
 #include "tests/support/testsupport.h"
 
 #include <QApplication>
@@ -27,20 +27,6 @@ using namespace Qt::StringLiterals;
 using namespace rp;
 
 namespace {
-
-struct PreviewSpy
-{
-    int shown = 0;
-    QString title;
-    PreviewSpy()
-    {
-        report::PreviewWindow::setShowHandler([this](report::PreviewWindow &w) {
-            ++shown;
-            title = w.report().title;
-        });
-    }
-    ~PreviewSpy() { report::PreviewWindow::setShowHandler({}); }
-};
 
 // The captions from the menu bar down to an entry.
 QStringList menuPath(QAction *action)
@@ -120,7 +106,7 @@ private slots:
         QFETCH(QStringList, path);
         QFETCH(QString, file);
         test::MessageRecorder messages;
-        PreviewSpy preview;
+        test::PreviewSpy preview;
         TMainForm form;
         QAction *a = form.findChild<QAction *>(action);
         QVERIFY(a);
@@ -128,7 +114,7 @@ private slots:
         a->trigger();
         QVERIFY2(messages.messages().isEmpty(), qPrintable(messages.texts().join(u'\n')));
         QCOMPARE(preview.shown, 1);
-        QVERIFY(!preview.title.isEmpty());
+        QVERIFY(!preview.last.title.isEmpty());
         // Loaded into the main window's report object, without value callback.
         QCOMPARE(QFileInfo(form.report().FileName()).fileName(), file);
         QVERIFY(!form.report().OnGetValue);
@@ -151,7 +137,7 @@ private slots:
         QTemporaryDir dir;
         setProgramDir(dir.path());
         test::MessageRecorder messages;
-        PreviewSpy preview;
+        test::PreviewSpy preview;
         TMainForm form;
         form.findChild<QAction *>(u"mi_preyskurant"_s)->trigger();
         setProgramDir({});

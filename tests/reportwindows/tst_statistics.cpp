@@ -3,11 +3,11 @@
 #include "platform/clock.h"
 #include "platform/formats.h"
 #include "platform/messages.h"
-#include "reports/engine/previewwindow.h"
 #include "reports/windows/statf.h"
 #include "reports/windows/statistics.h"
 #include "session/dictionaries.h"
 #include "session/usercontext.h"
+#include "tests/reportwindows/previewspy.h"
 #include "tests/support/testsupport.h"
 
 #include <QDateEdit>
@@ -314,16 +314,10 @@ private slots:
             inner(r, name, value);
             answers[name] << value.toString();
         };
-        int previews = 0;
-        report::PreparedReport shown;
-        report::PreviewWindow::setShowHandler([&](report::PreviewWindow &p) {
-            ++previews;
-            shown = p.report();
-        });
+        test::PreviewSpy preview;
         w.Print();
-        report::PreviewWindow::setShowHandler({});
         QVERIFY2(messages.messages().isEmpty(), qPrintable(messages.texts().join(u'\n')));
-        QCOMPARE(previews, 1);
+        QCOMPARE(preview.shown, 1);
         QCOMPARE(answers.value(u"ext_type"_s), (QStringList{u"Платний"_s, u"Гарантійний"_s, u"Гарантійний"_s, QString()}));
         QCOMPARE(answers.value(u"ext_n_nakl"_s), (QStringList{u"96002"_s, u"96011"_s, u"96012"_s, QString()}));
         QCOMPARE(answers.value(u"ext_tovar"_s),
@@ -337,18 +331,16 @@ private slots:
         QCOMPARE(answers.value(u"zklient"_s).value(0), u"Мобі-Сервіс Хрещатик"_s);
         QCOMPARE(answers.value(u"zuser"_s).value(0), u"Демченко Ольга Іванівна"_s);
         QCOMPARE(answers.value(u"zadres"_s).value(0), u"м. Київ, вул. Хрещатик, 22"_s);
-        QVERIFY(!shown.find(u"96012"_s).isEmpty());
+        QVERIFY(!preview.last.find(u"96012"_s).isEmpty());
     }
 
     void emptyTableIsNotPrinted()
     {
         test::MessageRecorder messages;
-        int previews = 0;
-        report::PreviewWindow::setShowHandler([&](report::PreviewWindow &) { ++previews; });
+        test::PreviewSpy preview;
         Tstatf w;
         w.Print();
-        report::PreviewWindow::setShowHandler({});
-        QCOMPARE(previews, 0);
+        QCOMPARE(preview.shown, 0);
         QCOMPARE(messages.texts(), QStringList{u"Повинен бути хоча б один запис"_s});
         QCOMPARE(messages.messages().first().caption, u"Помилка"_s);
         QCOMPARE(messages.messages().first().icon, MsgIcon::Warning);
