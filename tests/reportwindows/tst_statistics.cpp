@@ -35,7 +35,7 @@ constexpr int kOther = 6; // LVIV of point 2
 
 int g_nextOp = 970001;
 
-int operation(int number, int model, int gar, double sumav, int user = kDemo, int handedBy = kDemo, int issued = 1,
+int operation(int number, int model, int gar, const QVariant &sumav, int user = kDemo, int handedBy = kDemo, int issued = 1,
               const QDateTime &data2v = kMid)
 {
     const int id = g_nextOp++;
@@ -125,7 +125,8 @@ private slots:
         operation(96005, 5, 0, 500, kOther, kOther);             // another user's
         operation(96006, 5, 0, 600, kDemo, 0);                   // not handed out
         operation(96007, 970004, 0, 70);                         // unknown model: still 10 %
-        financialReport(kFirst, {96001, 96005, 96006, 96007});
+        operation(96008, 8, 0, QVariant());                      // no amount: nothing earned
+        financialReport(kFirst, {96001, 96005, 96006, 96007, 96008});
         financialReport(kLastMoment, {96002, 96011});
         financialReport(kNextDay, {96003});
         financialReport(kMid, {96004}, 0);
@@ -221,6 +222,7 @@ private slots:
         QStringList expected{
                      u"|Ghost X1|96017|||2"_s,
                      u"|Unknown Z9|96007|70|7|0"_s,
+                     u"Nokia|Nokia 3310|96008|0|0|0"_s,
                      u"|Unknown Z9|96018|||2"_s,
                      u"LG|LG KP500 Cookie|96014||15.00|2"_s,
                      u"Motorola|Motorola RAZR V3|96012||12.50|3"_s,
@@ -235,12 +237,12 @@ private slots:
         expected.sort();
         QCOMPARE(rowsOf(w.View->Data()), expected);
         // Paid rows first, then the warranty rows.
-        QCOMPARE(w.View->Data().ValueByName(u"narah"_s, 3)->AsString(), u"5"_s);
-        QCOMPARE(w.View->Data().ValueByName(u"sumav"_s, 4)->AsString(), QString());
+        QCOMPARE(w.View->Data().ValueByName(u"narah"_s, 4)->AsString(), u"5"_s);
+        QCOMPARE(w.View->Data().ValueByName(u"sumav"_s, 5)->AsString(), QString());
         // 12.345 + 20 + 7 + 5 + 3 x 12.50 + 3 x 15.00 = 126.845
         QCOMPARE(w.Total(), qint64(126845));
         QCOMPARE(w.Label9->text(), u"126.85"_s);
-        QCOMPARE(w.lb_count->text(), u"Кількість записів: 12"_s);
+        QCOMPARE(w.lb_count->text(), u"Кількість записів: 13"_s);
         QCOMPARE(w.Label8->text(), u"з 01.03.2011 по 31.03.2011"_s);
         w.resize(1000, 400);
         test::keepPicture(&w, u"statistics"_s);
@@ -248,10 +250,10 @@ private slots:
         // How the rows are drawn.
         const QColor plain(1, 2, 3);
         QCOMPARE(drawn(w.View, u"typerem"_s, 0), (QList<QPair<QString, QColor>>{{u"Платний"_s, QColor(255, 0, 0)}}));
-        QCOMPARE(drawn(w.View, u"typerem"_s, 4), (QList<QPair<QString, QColor>>{{u"Гарантійний"_s, QColor(0, 128, 0)}}));
+        QCOMPARE(drawn(w.View, u"typerem"_s, 5), (QList<QPair<QString, QColor>>{{u"Гарантійний"_s, QColor(0, 128, 0)}}));
         QCOMPARE(drawn(w.View, u"sumav"_s, 0), (QList<QPair<QString, QColor>>{{u"123,45 грн."_s, plain}}));
-        QCOMPARE(drawn(w.View, u"sumav"_s, 3), (QList<QPair<QString, QColor>>{{QString(), plain}}));
-        QCOMPARE(drawn(w.View, u"narah"_s, 4), (QList<QPair<QString, QColor>>{{u"12.50 грн."_s, plain}}));
+        QCOMPARE(drawn(w.View, u"sumav"_s, 4), (QList<QPair<QString, QColor>>{{QString(), plain}}));
+        QCOMPARE(drawn(w.View, u"narah"_s, 5), (QList<QPair<QString, QColor>>{{u"12.50 грн."_s, plain}}));
     }
 
     void enterInADatePickerSearches()
@@ -276,7 +278,7 @@ private slots:
         w.Search();
         QCOMPARE(messages.texts(), QStringList{u"Початок періоду пізніше за його кінець"_s});
         QCOMPARE(messages.messages().first().caption, u"Помилка"_s);
-        QCOMPARE(w.View->Data().RowCount(), 12);
+        QCOMPARE(w.View->Data().RowCount(), 13);
     }
 
     // Rows of a failed search are not left under the last total.
@@ -286,7 +288,7 @@ private slots:
         Tstatf w;
         setPeriod(w, kFirst.date(), kLastMoment.date());
         w.Search();
-        QCOMPARE(w.View->Data().RowCount(), 12);
+        QCOMPARE(w.View->Data().RowCount(), 13);
         userContext().ID = u"не число"_s;
         w.Search();
         userContext().ID = QString::number(kDemo);
