@@ -137,7 +137,6 @@ void TFilesForm::LoadList()
     m_busy = true;
     rp::guarded(
         [this] {
-            QStringList names;
             setStatus(kSearch);
             rp::FtpClient ftp(documentsServer());
             ftp.setWaiting([this] { return pump(); });
@@ -150,12 +149,13 @@ void TFilesForm::LoadList()
                 return;
             }
             setStatus(kList);
-            names = ftp.list(pictureMask(m_number));
+            const QStringList names = ftp.list(pictureMask(m_number));
             if (ftp.aborted())
                 return;
-            setStatus(ftp.lastError().isEmpty() ? kList + kOk : kList + kFailed);
+            const bool listed = ftp.lastError().isEmpty();
+            setStatus(listed ? kList + kOk : kList + kFailed);
             ftp.disconnect();
-            fillList(names);
+            fillList(listed ? names : localPictures(m_number));
         },
         this);
     finishBusy();
@@ -235,7 +235,7 @@ bool TFilesForm::Download(const QString &name)
         if (ftp.aborted())
             return false;
         setStatus(kFile + kFailed);
-        throw rp::Error(ftp.lastError());
+        throw rp::Error(u"Файл %1 не завантажено: %2"_s.arg(name, ftp.lastError()));
     }
     setStatus(kFile + kOk);
     return true;
