@@ -97,8 +97,8 @@ StatisticsSearch::StatisticsSearch(TMemoryGrid &table, const ManufacturerLookup 
 {
 }
 
-// The period ends before midnight after the last day, so a payment or an
-// issue at 23:59:59.5 of that day counts.
+// The period ends before midnight after the last day, so a payment or a
+// hand-over at 23:59:59.5 of that day counts.
 const QString &StatisticsSearch::PaidStatement()
 {
     static const QString sql = QStringList{

@@ -19,8 +19,8 @@ namespace rp::reports {
 // number of them, so fees and their total stay exact.
 using Mills = qint64;
 
-// Kopecks of an amount read from a NUMERIC(15,2) column, and the mills of a
-// coefficient (K1, K2) given in hryvnias.
+// The mills of an amount in hryvnias read from a NUMERIC(15,2) column (K1,
+// K2, SUMAV), exact since the column holds whole kopecks.
 Mills millsOfAmount(double hryvnias);
 
 // The texts the window and the report show: a paid row's fee in the general
