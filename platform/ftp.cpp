@@ -17,7 +17,6 @@ struct FtpProgressState
 {
     const FtpClient::Progress *callback = nullptr;
     qint64 total = -1;
-    const FtpClient::Waiting *waiting = nullptr;
     bool *aborted = nullptr;
 };
 
@@ -49,16 +48,13 @@ size_t writeFile(char *data, size_t size, size_t n, void *target)
 int onProgress(void *p, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t)
 {
     auto *s = static_cast<FtpProgressState *>(p);
-    bool go = true;
-    if (s->waiting && *s->waiting)
-        go = (*s->waiting)();
-    if (go && s->callback && *s->callback) {
-        const qint64 total = s->total >= 0 ? s->total : (dltotal > 0 ? qint64(dltotal) : -1);
-        go = (*s->callback)(qint64(dlnow), total);
-    }
-    if (!go)
-        *s->aborted = true;
-    return go ? 0 : 1;
+    if (!s->callback || !*s->callback)
+        return 0;
+    const qint64 total = s->total >= 0 ? s->total : (dltotal > 0 ? qint64(dltotal) : -1);
+    if ((*s->callback)(qint64(dlnow), total))
+        return 0;
+    *s->aborted = true;
+    return 1;
 }
 
 } // namespace
@@ -111,18 +107,44 @@ void FtpClient::reset()
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, discard);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, discard);
-    *m_progress = {nullptr, -1, &m_waiting, &m_aborted};
-    if (m_waiting) {
-        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
-        curl_easy_setopt(c, CURLOPT_XFERINFODATA, m_progress.get());
-    }
+    *m_progress = {nullptr, -1, &m_aborted};
 }
 
+// The request runs in the client's own multi handle: its connection cache
+// keeps the control connection between requests, and the loop wakes at
+// least every 20 ms. (curl_easy_perform on a reused connection waits a whole
+// second before it opens the data connection of a list or a download.)
 bool FtpClient::perform(const char *what)
 {
     m_aborted = false;
-    const CURLcode rc = curl_easy_perform(static_cast<CURL *>(m_curl));
+    CURL *c = static_cast<CURL *>(m_curl);
+    CURLM *multi = static_cast<CURLM *>(m_multi);
+    CURLcode rc = CURLE_OK;
+    if (curl_multi_add_handle(multi, c) != CURLM_OK) {
+        rc = CURLE_FAILED_INIT;
+    } else {
+        int running = 1;
+        while (running) {
+            if (curl_multi_perform(multi, &running) != CURLM_OK) {
+                rc = CURLE_FAILED_INIT;
+                break;
+            }
+            if (!running || m_aborted)
+                break;
+            if (m_waiting && !m_waiting()) {
+                m_aborted = true;
+                break;
+            }
+            curl_multi_poll(multi, nullptr, 0, 20, nullptr);
+        }
+        int left = 0;
+        while (CURLMsg *msg = curl_multi_info_read(multi, &left))
+            if (msg->msg == CURLMSG_DONE && msg->easy_handle == c)
+                rc = msg->data.result;
+        if (m_aborted)
+            rc = CURLE_ABORTED_BY_CALLBACK;
+        curl_multi_remove_handle(multi, c);
+    }
     if (rc == CURLE_OK) {
         m_lastError.clear();
         return true;
@@ -135,7 +157,8 @@ bool FtpClient::connect()
 {
     disconnect();
     m_curl = curl_easy_init();
-    if (!m_curl) {
+    m_multi = curl_multi_init();
+    if (!m_curl || !m_multi) {
         m_lastError = u"FTP недоступний"_s;
         return false;
     }
@@ -153,8 +176,11 @@ bool FtpClient::connect()
 void FtpClient::disconnect()
 {
     if (m_curl)
-        curl_easy_cleanup(static_cast<CURL *>(m_curl)); // sends QUIT on a live connection
+        curl_easy_cleanup(static_cast<CURL *>(m_curl));
+    if (m_multi)
+        curl_multi_cleanup(static_cast<CURLM *>(m_multi)); // sends QUIT on a live connection
     m_curl = nullptr;
+    m_multi = nullptr;
     m_connected = false;
 }
 
@@ -219,7 +245,9 @@ bool FtpClient::download(const QString &name, const QString &localPath, const Pr
     QDir().mkpath(target.absolutePath());
     const QString partPath = localPath + u".part"_s;
     QFile part(partPath);
-    if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Unbuffered: the transfer's blocks go to the file as they come, without
+    // another copy.
+    if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         m_lastError = u"Не вдалося створити файл %1"_s.arg(partPath);
         return false;
     }

@@ -63,10 +63,9 @@ public:
 
     QString lastError() const { return m_lastError; }
 
-    // Called again and again while a request waits for the server or data
-    // arrives (about once a second when nothing comes): the caller may let
-    // its window repaint. Returning false aborts the request; aborted() then
-    // tells it apart from a failure of the server.
+    // Called again and again while a request runs (at least every 20 ms):
+    // the caller may let its window repaint. Returning false aborts the
+    // request; aborted() then tells it apart from a failure of the server.
     using Waiting = std::function<bool()>;
     void setWaiting(Waiting waiting) { m_waiting = std::move(waiting); }
     bool aborted() const { return m_aborted; }
@@ -78,6 +77,7 @@ private:
 
     FtpSettings m_settings;
     void *m_curl = nullptr;
+    void *m_multi = nullptr; // keeps the control connection between requests
     bool m_connected = false;
     QString m_lastError;
     Waiting m_waiting;

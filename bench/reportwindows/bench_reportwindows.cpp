@@ -40,6 +40,8 @@
 #include <curl/curl.h>
 #include <ibase.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -56,7 +58,7 @@ constexpr qint64 kAccount = 1; // DEMO
 constexpr qint64 kPictureSize = 50LL * 1024 * 1024;
 const QString kPicture = u"9001_big.jpg"_s;
 constexpr int kStatisticsRounds = 7;
-constexpr int kDownloadRounds = 7;
+constexpr int kDownloadRounds = 11;
 
 QString host()
 {
@@ -357,11 +359,19 @@ void statisticsRaw(benchmark::State &state)
                                QString::number(kAccount));
 }
 
+// The last round's 50 MB go to the disk before the next round starts, so
+// neither side pays for the other's write-back (where they are on a disk).
+void settleDisk()
+{
+    ::sync();
+}
+
 void downloadOurs(benchmark::State &state)
 {
     for (auto _ : state) {
         state.PauseTiming();
         QFile::remove(QDir(rp::reports::picturesDir()).filePath(kPicture));
+        settleDisk();
         state.ResumeTiming();
         if (!g.files->Download(kPicture))
             state.SkipWithError("the documents window's download failed");
@@ -374,6 +384,7 @@ void downloadPlain(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         QFile::remove(g.plainPath);
+        settleDisk();
         state.ResumeTiming();
         if (!plainDownload(g.plainPath))
             state.SkipWithError("the plain download failed");
@@ -484,7 +495,10 @@ int main(int argc, char **argv)
     g.statistics = &statistics;
     g.raw = &raw;
 
-    QTemporaryDir program;
+    // Both downloads land in memory where the machine has a tmpfs: the disk's
+    // write-back on a shared machine would otherwise decide the rounds.
+    const bool shm = QFileInfo(u"/dev/shm"_s).isWritable();
+    QTemporaryDir program(shm ? u"/dev/shm/rp-bench-XXXXXX"_s : QDir::tempPath() + u"/rp-bench-XXXXXX"_s);
     rp::setProgramDir(program.path());
     TFilesForm files(u"9001"_s);
     files.show();
@@ -505,9 +519,9 @@ int main(int argc, char **argv)
                 g.rawRows, statisticsSeconds * 1000);
     if (g.oursRows != g.rawRows)
         std::printf("warning: the window and the peer did not read the same rows\n");
-    std::printf("download: %.1f MB in %.0f ms (median), %lld bytes by the window, %lld by the peer\n",
-                kPictureSize / 1048576.0, downloadSeconds * 1000, static_cast<long long>(g.oursBytes),
-                static_cast<long long>(g.plainBytes));
+    std::printf("download: %.1f MB in %.0f ms (median) into %s, %lld bytes by the window, %lld by the peer\n",
+                kPictureSize / 1048576.0, downloadSeconds * 1000, shm ? "/dev/shm" : "the temporary folder",
+                static_cast<long long>(g.oursBytes), static_cast<long long>(g.plainBytes));
     std::printf("BENCH statistics_fill_ratio %.2f x\n", statisticsRatio);
     std::printf("BENCH documents_download_ratio %.2f x\n", downloadRatio);
     curl_global_cleanup();

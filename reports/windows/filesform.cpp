@@ -216,15 +216,19 @@ bool TFilesForm::Download(const QString &name)
     const int maximum = size > 0 ? int(size / scale) : 0;
     Gauge1->setRange(0, maximum);
     Gauge1->setValue(0);
-    // The bar is redrawn only when its value moves by a pixel or more.
+    // The bar is redrawn only when its value moves by a pixel or more, and
+    // not more often than the eye follows: each redraw is a paint of its own.
     const int step = qMax(1, maximum / qMax(100, Gauge1->width()));
     int shown = 0;
+    QElapsedTimer sinceShown;
+    sinceShown.start();
     const bool ok = ftp.download(name, QDir(picturesDir()).filePath(name), [&](qint64 received, qint64) {
         if (maximum > 0) {
             const int v = int(qMin(received, size) / scale);
-            if (v - shown >= step || (v == maximum && shown != maximum)) {
+            if ((v - shown >= step && sinceShown.elapsed() >= 40) || (v == maximum && shown != maximum)) {
                 Gauge1->setValue(v);
                 shown = v;
+                sinceShown.restart();
             }
         }
         return pump();
