@@ -310,10 +310,16 @@ private slots:
         setPeriod(w, kLastMoment.date(), kLastMoment.date());
         w.Search();
         QCOMPARE(w.View->Data().RowCount(), 3);
+        // One answer per record (a template may ask a name more than once).
         QHash<QString, QStringList> answers;
+        QHash<QString, int> lastRow;
         const auto inner = w.report().OnGetValue;
         w.report().OnGetValue = [&](Report *r, const QString &name, QVariant &value) {
             inner(r, name, value);
+            const int row = w.View->ReportRow();
+            if (lastRow.contains(name) && lastRow.value(name) == row)
+                return;
+            lastRow[name] = row;
             answers[name] << value.toString();
         };
         test::PreviewSpy preview;
