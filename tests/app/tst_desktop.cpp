@@ -184,29 +184,20 @@ private slots:
         QCOMPARE(seen, u"Помилка дати"_s);
     }
 
-    // A desktop logout ends the logged-in program: its connection is
-    // closed and it exits normally. The database client library's own
-    // handler would drop the connection and leave the program running.
-    void logoutEndsTheProgram()
+    // The logged-in program ends cleanly when the desktop ends it (SIGTERM
+    // at logout; the database client library's own handler would drop the
+    // connection and leave the program running) and when its display goes
+    // away (no crash in the static destruction): it exits normally and the
+    // server sees its connection gone.
+    void programEndsCleanly_data()
     {
-        test::PrivateDisplay display;
-        QVERIFY(display.isRunning());
-        const test::Account account = test::makeAccount();
-        RunningProgram program(display, account);
-        QVERIFY2(program.loggedIn(), program.story().constData());
-        QCOMPARE(program.attachments(), 1);
-
-        ::kill(pid_t(program.process().processId()), SIGTERM);
-        QVERIFY2(program.process().waitForFinished(15000), "the program did not end on SIGTERM");
-        QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.process().exitCode(), 0);
-        QCOMPARE(program.attachments(), 0);
+        QTest::addColumn<bool>("logout");
+        QTest::newRow("desktop logout (SIGTERM)") << true;
+        QTest::newRow("display gone") << false;
     }
-
-    // The display goes away under the logged-in program: it ends without
-    // a crash in the static destruction, its connection closed.
-    void lostDisplayEndsTheProgramWithoutACrash()
+    void programEndsCleanly()
     {
+        QFETCH(bool, logout);
         test::PrivateDisplay display;
         QVERIFY(display.isRunning());
         const test::Account account = test::makeAccount();
@@ -214,10 +205,15 @@ private slots:
         QVERIFY2(program.loggedIn(), program.story().constData());
         QCOMPARE(program.attachments(), 1);
 
-        display.kill();
-        QVERIFY2(program.process().waitForFinished(15000), "the program did not end without its display");
+        if (logout)
+            ::kill(pid_t(program.process().processId()), SIGTERM);
+        else
+            display.kill();
+        QVERIFY2(program.process().waitForFinished(15000), "the program did not end");
         const QByteArray err = program.story();
         QVERIFY2(program.process().exitStatus() == QProcess::NormalExit, err.constData());
+        if (logout)
+            QCOMPARE(program.process().exitCode(), 0);
         QCOMPARE(program.attachments(), 0);
     }
 

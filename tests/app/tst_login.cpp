@@ -624,15 +624,10 @@ private slots:
     void stalledServer()
     {
         QFETCH(int, bound);
-        const int saved = db::Connection::openTimeout();
-        if (bound)
-            db::Connection::setOpenTimeout(bound);
+        test::StalledServer stalled(kRelayHost, bound);
+        QVERIFY(stalled.isListening());
         bound = db::Connection::openTimeout();
         QVERIFY(bound <= 20000);
-        test::TcpRelay relay(kRelayHost, 4050, test::serverHost(), 4050);
-        QVERIFY(relay.isListening());
-        relay.setForwarding(false);
-        qputenv("RPORTAL_SERVER_HOST", kRelayHost.toLatin1());
         int paints = 0;
         PaintCounter counter(form->Label1, paints);
         QTimer poke;
@@ -642,9 +637,7 @@ private slots:
         waited.start();
         login(u"DEMO"_s, u"demo123"_s);
         const qint64 elapsed = waited.elapsed();
-        qputenv("RPORTAL_SERVER_HOST", test::serverHost().toUtf8());
-        db::Connection::setOpenTimeout(saved);
-        QCOMPARE(relay.connections(), 1);
+        QCOMPARE(stalled.relay().connections(), 1);
         QCOMPARE(form->Label1->text(), u"З'єднання з сервером ... Помилка! Перевірте наявність інтернету"_s);
         QVERIFY2(elapsed <= bound + 1500, qPrintable(QString::number(elapsed)));
         QVERIFY2(paints >= elapsed / 100 / 2, qPrintable(u"%1 paints in %2 ms"_s.arg(paints).arg(elapsed)));
@@ -656,20 +649,14 @@ private slots:
     // goes no further once the connect gives up.
     void closeButtonDuringAStalledConnect()
     {
-        const int saved = db::Connection::openTimeout();
-        db::Connection::setOpenTimeout(3000);
-        test::TcpRelay relay(kRelayHost, 4050, test::serverHost(), 4050);
-        QVERIFY(relay.isListening());
-        relay.setForwarding(false);
-        qputenv("RPORTAL_SERVER_HOST", kRelayHost.toLatin1());
+        test::StalledServer stalled(kRelayHost, 3000);
+        QVERIFY(stalled.isListening());
         bool hiddenAtOnce = false;
         QTimer::singleShot(500, form, [&] {
             QTest::mouseClick(form->SpeedButton1, Qt::LeftButton);
             hiddenAtOnce = !form->isVisible();
         });
         login(u"DEMO"_s, u"demo123"_s);
-        qputenv("RPORTAL_SERVER_HOST", test::serverHost().toUtf8());
-        db::Connection::setOpenTimeout(saved);
         QVERIFY(hiddenAtOnce);
         QVERIFY(termination->requested());
         QCOMPARE(form->result(), int(QDialog::Rejected));

@@ -31,16 +31,7 @@ const QString kRelayHost = u"127.0.0.46"_s;
 // Answers the modal login window once it is up.
 void whenLoginShows(const std::function<void(TLoginForm *)> &action)
 {
-    auto *t = new QTimer;
-    t->setInterval(20);
-    QObject::connect(t, &QTimer::timeout, [t, action] {
-        if (auto *login = qobject_cast<TLoginForm *>(QApplication::activeModalWidget())) {
-            t->stop();
-            t->deleteLater();
-            action(login);
-        }
-    });
-    t->start();
+    test::whenModal<TLoginForm>(action);
 }
 
 QStringList captions(const test::MessageRecorder &m)

@@ -41,16 +41,7 @@ int runEventLoop(int limitMs)
 // Acts in the modal login window once it is up.
 void whenLoginShows(const std::function<void(TLoginForm *)> &action)
 {
-    auto *t = new QTimer;
-    t->setInterval(20);
-    QObject::connect(t, &QTimer::timeout, [t, action] {
-        if (auto *login = qobject_cast<TLoginForm *>(QApplication::activeModalWidget())) {
-            t->stop();
-            t->deleteLater();
-            action(login);
-        }
-    });
-    t->start();
+    test::whenModal<TLoginForm>(action);
 }
 
 } // namespace
@@ -131,12 +122,8 @@ private slots:
     // program ends when the connect gives up.
     void closeButtonDuringAStalledConnect()
     {
-        const int saved = db::Connection::openTimeout();
-        db::Connection::setOpenTimeout(3000);
-        test::TcpRelay relay(kRelayHost, 4050, test::serverHost(), 4050);
-        QVERIFY(relay.isListening());
-        relay.setForwarding(false);
-        qputenv("RPORTAL_SERVER_HOST", kRelayHost.toLatin1());
+        test::StalledServer stalled(kRelayHost, 3000);
+        QVERIFY(stalled.isListening());
         TMainForm form;
         bool goneAtOnce = false;
         whenLoginShows([&](TLoginForm *login) {
@@ -151,10 +138,7 @@ private slots:
         form.show();
         QElapsedTimer running;
         running.start();
-        const int code = runEventLoop(30000);
-        qputenv("RPORTAL_SERVER_HOST", test::serverHost().toUtf8());
-        db::Connection::setOpenTimeout(saved);
-        QCOMPARE(code, 0);
+        QCOMPARE(runEventLoop(30000), 0);
         QVERIFY(goneAtOnce);
         QVERIFY2(running.elapsed() < 3000 + 2000, qPrintable(QString::number(running.elapsed())));
         QVERIFY(!db::Connection::main().isOpen());

@@ -1,5 +1,8 @@
 #include "tests/support/tcprelay.h"
 
+#include "db/connection.h"
+#include "tests/support/testsupport.h"
+
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -56,6 +59,22 @@ void TcpRelay::run()
     QEventLoop loop; // ended by QThread::quit()
     loop.exec();
     // The server and the sockets, its children, close here.
+}
+
+StalledServer::StalledServer(const QString &relayHost, int openTimeoutMs)
+    : m_relay(relayHost, 4050, serverHost(), 4050)
+    , m_savedTimeout(db::Connection::openTimeout())
+{
+    m_relay.setForwarding(false);
+    if (openTimeoutMs > 0)
+        db::Connection::setOpenTimeout(openTimeoutMs);
+    qputenv("RPORTAL_SERVER_HOST", relayHost.toLatin1());
+}
+
+StalledServer::~StalledServer()
+{
+    qputenv("RPORTAL_SERVER_HOST", serverHost().toUtf8());
+    db::Connection::setOpenTimeout(m_savedTimeout);
 }
 
 } // namespace rp::test

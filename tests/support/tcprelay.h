@@ -40,4 +40,24 @@ private:
     std::unique_ptr<QThread> m_thread;
 };
 
+// A database server that stops answering, for the program's next connect:
+// RPORTAL_SERVER_HOST points at a relay to the test server (this run's
+// serverHost(), port 4050) that forwards nothing, and the connect is given
+// openTimeoutMs (0: the program's own bound). Both are restored when it goes.
+class StalledServer
+{
+public:
+    explicit StalledServer(const QString &relayHost, int openTimeoutMs = 0);
+    ~StalledServer();
+    StalledServer(const StalledServer &) = delete;
+    StalledServer &operator=(const StalledServer &) = delete;
+
+    bool isListening() const { return m_relay.isListening(); }
+    TcpRelay &relay() { return m_relay; }
+
+private:
+    TcpRelay m_relay;
+    int m_savedTimeout;
+};
+
 } // namespace rp::test

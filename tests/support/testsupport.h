@@ -2,14 +2,17 @@
 
 #include "platform/messages.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <QTimer>
 #include <QVariant>
 
+#include <functional>
+
 class QImage;
-class QTimer;
 class QWidget;
 
 namespace rp::test {
@@ -61,6 +64,23 @@ private:
     QTimer *m_timer;
     QList<Box> m_boxes;
 };
+
+// Acts on the modal window of the given class once it is up: a modal
+// window runs a loop of its own, so the test acts from inside it.
+template <class Window>
+void whenModal(std::function<void(Window *)> action)
+{
+    auto *t = new QTimer;
+    t->setInterval(20);
+    QObject::connect(t, &QTimer::timeout, [t, action] {
+        if (auto *w = qobject_cast<Window *>(QApplication::activeModalWidget())) {
+            t->stop();
+            t->deleteLater();
+            action(w);
+        }
+    });
+    t->start();
+}
 
 // Records termination requests instead of quitting. Installed while it lives.
 class TerminationRecorder
