@@ -10,7 +10,6 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QDeadlineTimer>
-#include <QMetaObject>
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
