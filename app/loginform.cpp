@@ -191,8 +191,8 @@ void TLoginForm::closeButton()
     m_closing = true;
     rp::requestTermination();
     QDialog::reject();
-    // During an attempt the sequence stops at its next step; the program
-    // ends then. Nothing of it stays on the screen meanwhile.
+    // During an attempt the sequence stops after the step it is in; the
+    // program ends then. Nothing of it stays on the screen meanwhile.
     if (parentWidget())
         parentWidget()->window()->hide();
 }
@@ -280,17 +280,21 @@ void TLoginForm::Login()
 
 TLoginForm::Outcome TLoginForm::runSequence(const QString &login, const QString &password)
 {
-    // After "X" the sequence goes no further than the step it is in.
-    if (!connectToServer() || m_closing)
+    // Until the clock check nothing in the sequence asks to end the
+    // program: a request by then came from outside ("X", a logout), and
+    // the sequence goes no further than the step it is in.
+    const auto ending = [] { return rp::terminationRequested(); };
+    if (!connectToServer() || ending())
         return Outcome::Idle;
-    if (Outcome o = checkVersion(); o != Outcome::Success || m_closing)
+    const auto after = [&](Outcome o) { return o == Outcome::Success && ending() ? Outcome::Idle : o; };
+    if (Outcome o = after(checkVersion()); o != Outcome::Success)
         return o;
-    if (Outcome o = checkLogin(login, password); o != Outcome::Success || m_closing)
+    if (Outcome o = after(checkLogin(login, password)); o != Outcome::Success)
         return o;
-    if (Outcome o = loadAccount(login, password); o != Outcome::Success || m_closing)
+    if (Outcome o = after(loadAccount(login, password)); o != Outcome::Success)
         return o;
     loadOwnClientRow();
-    if (m_closing)
+    if (ending())
         return Outcome::Idle;
 
     status(u"Завантаження довідників ..."_s);
@@ -304,7 +308,7 @@ TLoginForm::Outcome TLoginForm::runSequence(const QString &login, const QString 
     });
     Gauge1->hide();
     rp::pause(1000);
-    if (m_closing)
+    if (ending())
         return Outcome::Idle;
 
     checkClock();

@@ -3,6 +3,7 @@
 // recorder of termination requests.
 #include "app/loginform.h"
 #include "app/mainform.h"
+#include "app/startup.h"
 #include "app/userinfoform.h"
 #include "db/connection.h"
 #include "platform/application.h"
@@ -18,6 +19,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 
@@ -142,6 +145,33 @@ private slots:
         QVERIFY(goneAtOnce);
         QVERIFY2(running.elapsed() < 3000 + 2000, qPrintable(QString::number(running.elapsed())));
         QVERIFY(!db::Connection::main().isOpen());
+    }
+
+    // A logout (SIGTERM) in the middle of the login: the connection is
+    // closed at once, the sequence goes no further, nothing is recorded, no
+    // message waits for an answer, and the program ends normally.
+    void logoutDuringTheLogin()
+    {
+        setUpShutdown();
+        const test::Account a = test::makeAccount();
+        test::BoxAnswerer boxes;
+        TMainForm form;
+        whenLoginShows([&](TLoginForm *login) {
+            connect(login, &TLoginForm::StatusChanged, login, [](const QString &text) {
+                if (text == u"Перевірка логіну та паролю ... "_s)
+                    ::raise(SIGTERM);
+            });
+            login->Edit1->setText(a.login);
+            login->Edit2->setText(a.password);
+            QTest::mouseClick(login->SpeedButton3, Qt::LeftButton);
+        });
+        form.show();
+        QCOMPARE(runEventLoop(30000), 0);
+        QVERIFY(terminationRequested());
+        QVERIFY(!db::Connection::main().isOpen());
+        QVERIFY(boxes.captions().isEmpty());
+        QVERIFY(!form.watchdog()->isActive());
+        QCOMPARE(test::adminValue(u"select count(*) from mhistory where login = :l"_s, {{u"l"_s, a.login}}).toInt(), 0);
     }
 
     // A lost connection while a modal window waits for the user: the
