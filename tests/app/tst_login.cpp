@@ -33,7 +33,7 @@ const QString kBlocked = u"Завантаження даних користув�
 const QString kCheck = u"Перевірка логіну та паролю ... "_s;
 const QString kVersionCheck = u"Перевірка оновлень ... "_s;
 // The relay of the stalled-server cases: a loopback address of this suite's own.
-const QString kRelayHost = u"127.0.0.45"_s;
+const QString kRelayHost = test::relayHost(5);
 
 // Counts the paint events a widget gets.
 class PaintCounter : public QObject

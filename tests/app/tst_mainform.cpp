@@ -26,7 +26,7 @@ using namespace rp;
 namespace {
 const QString kDenied = u"Доступ заборонено!"_s;
 // The relay of the stalled-link cases: a loopback address of this suite's own.
-const QString kRelayHost = u"127.0.0.46"_s;
+const QString kRelayHost = test::relayHost(6);
 
 // Answers the modal login window once it is up.
 void whenLoginShows(const std::function<void(TLoginForm *)> &action)

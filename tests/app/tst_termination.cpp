@@ -28,7 +28,7 @@ using namespace rp;
 
 namespace {
 
-const QString kRelayHost = u"127.0.0.47"_s;
+const QString kRelayHost = test::relayHost(7);
 
 // Runs the program's event loop as main() does, with a limit against a hang;
 // its exit code, or -1 when the limit ended it.

@@ -4,10 +4,13 @@
 #include "tests/support/testsupport.h"
 
 #include <QEventLoop>
+#include <QStringList>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+
+using namespace Qt::StringLiterals;
 
 namespace rp::test {
 
@@ -59,6 +62,14 @@ void TcpRelay::run()
     QEventLoop loop; // ended by QThread::quit()
     loop.exec();
     // The server and the sockets, its children, close here.
+}
+
+QString relayHost(int suite)
+{
+    const QStringList octets = serverHost().split(u'.');
+    if (octets.size() != 4 || octets.first() != u"127"_s)
+        return u"127.0.0.%1"_s.arg(40 + suite);
+    return u"127.%1.%2.%3"_s.arg(40 + suite).arg(octets[2], octets[3]);
 }
 
 StalledServer::StalledServer(const QString &relayHost, int openTimeoutMs)

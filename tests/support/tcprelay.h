@@ -9,6 +9,11 @@ class QThread;
 
 namespace rp::test {
 
+// A loopback address for a relay of this run, port 4050 free on it: its own
+// per suite (0 to 9) and per test server address, so that the runs of
+// several builds never meet ("127.45.0.5" for suite 5 beside 127.0.0.5).
+QString relayHost(int suite);
+
 // A TCP relay on a loopback address of its own, on its own thread (the
 // program may block its main thread on the connection it relays): it
 // forwards both ways until told to stop, then drops whatever arrives either
