@@ -29,6 +29,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+constexpr int kStallMs = 10000;
 const QString kAdminHint = u"Якщо Ви вважаєте це помилкою, зверніться до адміністратора."_s;
 }
 
@@ -150,7 +151,11 @@ void TMainForm::StartWork()
 
 void TMainForm::tick()
 {
-    if (!rp::db::Connection::main().test()) {
+    if (rp::terminationRequested())
+        return; // the program is on its way out
+    // The probe runs off this thread, so a server that stops answering never
+    // freezes the window; an inquiry unanswered for 10 s counts as lost.
+    if (rp::db::Connection::main().probe(kStallMs) == rp::db::Connection::Health::Lost) {
         // Stopped first, so a lost connection is reported once.
         m_watchdog->stop();
         rp::showMessage(u"З'єднання перервано,програма буде закрита! Запустіть ще раз"_s,

@@ -1,18 +1,22 @@
 #include "platform/messages.h"
 
+#include "platform/application.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QDeadlineTimer>
-#include <QMetaObject>
 #include <QProcess>
+#include <QThread>
 #include <QTimer>
 
 #include <exception>
@@ -43,6 +47,39 @@ QMessageBox::Icon toQt(MsgIcon icon)
     }
     return QMessageBox::NoIcon;
 }
+
+// The window system draws the caption in its own, usually bold and larger,
+// font beside an icon and three buttons; a box only as wide as its text
+// shows a long caption cut ("ЗМІНІТЬ ПАРОЛЬ. ДОСТ…АНО!!!").
+void fitCaption(QMessageBox &box)
+{
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.2);
+    const int width = QFontMetrics(font).horizontalAdvance(box.windowTitle()) + 160;
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
+
+MsgResult resultOf(const QMessageBox &box, MsgButtons buttons)
+{
+    switch (box.standardButton(box.clickedButton())) {
+    case QMessageBox::Ok: return MsgResult::Ok;
+    case QMessageBox::Yes: return MsgResult::Yes;
+    case QMessageBox::No: return MsgResult::No;
+    case QMessageBox::Cancel: return MsgResult::Cancel;
+    default: break;
+    }
+    // Closed without an answer (the program is ending): never a consent.
+    switch (buttons) {
+    case MsgButtons::Ok: return MsgResult::Ok;
+    case MsgButtons::YesNo: return MsgResult::No;
+    case MsgButtons::OkCancel:
+    case MsgButtons::YesNoCancel: break;
+    }
+    return MsgResult::Cancel;
+}
 } // namespace
 
 MsgResult showMessage(const QString &text, const QString &caption, MsgIcon icon, MsgButtons buttons, QWidget *parent)
@@ -51,6 +88,7 @@ MsgResult showMessage(const QString &text, const QString &caption, MsgIcon icon,
     if (g_messageHandler)
         return g_messageHandler(request);
 
+    // Centred over the window it belongs to.
     QMessageBox box(toQt(icon), caption, text, QMessageBox::NoButton, parent ? parent : QApplication::activeWindow());
     switch (buttons) {
     case MsgButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
@@ -61,12 +99,9 @@ MsgResult showMessage(const QString &text, const QString &caption, MsgIcon icon,
     if (auto *b = box.button(QMessageBox::Yes)) b->setText(u"Так"_s);
     if (auto *b = box.button(QMessageBox::No)) b->setText(u"Ні"_s);
     if (auto *b = box.button(QMessageBox::Cancel)) b->setText(u"Скасувати"_s);
-    switch (box.exec()) {
-    case QMessageBox::Yes: return MsgResult::Yes;
-    case QMessageBox::No: return MsgResult::No;
-    case QMessageBox::Cancel: return MsgResult::Cancel;
-    default: return buttons == MsgButtons::Ok || buttons == MsgButtons::OkCancel ? MsgResult::Ok : MsgResult::Cancel;
-    }
+    fitCaption(box);
+    box.exec();
+    return resultOf(box, buttons);
 }
 
 void setMessageHandler(MessageHandler handler)
@@ -177,6 +212,39 @@ bool guarded(const std::function<void()> &action, QWidget *parent)
     return false;
 }
 
+namespace {
+bool g_exitScheduled = false;
+
+// Ends the program once no action is running any more. Leaving the event
+// loops at once would close every message box the action opens afterwards
+// before anybody sees it, so this looks again until the main event loop
+// itself delivers the check. A modal window that merely waits for the user
+// (not a message box, which is answered first) ends like the action that
+// opened it would have it end.
+void exitWhenIdle()
+{
+    const int loops = QThread::currentThread()->loopLevel();
+    QWidget *modal = QApplication::activeModalWidget();
+    if (dynamic_cast<Application *>(QCoreApplication::instance())) {
+        const int depth = Application::eventDepth(); // this check's own delivery included
+        if (depth <= 1) {
+            g_exitScheduled = false;
+            // exit() rather than quit(): windows get no say, as with a lost connection.
+            QCoreApplication::exit(0);
+            return;
+        }
+        auto *dialog = qobject_cast<QDialog *>(modal);
+        if (depth == loops && dialog && !qobject_cast<QMessageBox *>(dialog))
+            dialog->done(QDialog::Rejected);
+    } else if (loops <= 1 && !modal) {
+        g_exitScheduled = false;
+        QCoreApplication::exit(0);
+        return;
+    }
+    QTimer::singleShot(50, QCoreApplication::instance(), exitWhenIdle);
+}
+} // namespace
+
 void requestTermination()
 {
     g_terminationRequested = true;
@@ -184,9 +252,21 @@ void requestTermination()
         g_terminationHandler();
         return;
     }
-    if (QCoreApplication *app = QCoreApplication::instance())
-        // exit() rather than quit(): windows get no say, as with a lost connection.
-        QMetaObject::invokeMethod(app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || g_exitScheduled)
+        return;
+    g_exitScheduled = true;
+    QTimer::singleShot(0, app, exitWhenIdle);
+}
+
+void terminateNow()
+{
+    g_terminationRequested = true;
+    if (g_terminationHandler) {
+        g_terminationHandler();
+        return;
+    }
+    QCoreApplication::exit(0);
 }
 
 bool terminationRequested()

@@ -86,8 +86,12 @@ void reportError(const QString &text, QWidget *parent = nullptr);
 bool guarded(const std::function<void()> &action, QWidget *parent = nullptr);
 
 // Ends the program once control returns to the event loop; what the running
-// action still has to do runs first. Tests install a handler instead.
+// action still has to do runs first, and every message it still shows is
+// shown and answered. Tests install a handler instead.
 void requestTermination();
+// Ends the program at once, leaving every event loop (open boxes close
+// unanswered, as with a desktop logout where nobody is there to answer).
+void terminateNow();
 bool terminationRequested();
 void setTerminationHandler(std::function<void()> handler);
 void resetTerminationRequest(); // tests
