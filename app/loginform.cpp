@@ -10,9 +10,10 @@
 #include "db/hosts.h"
 #include "db/query.h"
 #include "db/server.h"
+#include "grid/win1251.h"
 #include "platform/clock.h"
-#include "platform/formats.h"
 #include "platform/messages.h"
+#include "platform/signals.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -48,6 +49,26 @@ QString upperLatin(const QString &text)
     return out;
 }
 
+bool clockDiffers(const QDateTime &workstation, const QDateTime &server)
+{
+    if (!workstation.isValid() || !server.isValid())
+        return true;
+    // As times, not through their texts: a 12-hour format ("2:23:37 PM")
+    // does not read back, and an unread time must not pass as "no difference".
+    QDateTime serverSeconds = server;
+    serverSeconds.setTime(QTime(server.time().hour(), server.time().minute(), server.time().second()));
+    return qAbs(serverSeconds.msecsTo(workstation)) / 1000 > 180;
+}
+
+namespace {
+// A text as the columns can hold it: characters outside the code page as
+// "?", no longer than the column.
+QString storable(const QString &text)
+{
+    return rp::grid::fromWin1251(rp::grid::toWin1251(text.left(kLoginWidth)));
+}
+} // namespace
+
 TLoginForm::TLoginForm(QWidget *parent)
     : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog)
 {
@@ -69,10 +90,14 @@ TLoginForm::TLoginForm(QWidget *parent)
     SpeedButton3 = makeButton(u"SpeedButton3"_s, u"Вхід"_s, QString());
     SpeedButton3->setAutoRaise(false);
     SpeedButton3->setMinimumSize(110, 30);
-    SpeedButton3->setStyleSheet(u"QToolButton { background: #1f6fb2; color: white; border-radius: 4px; font-weight: bold; }"
-        "QToolButton:disabled { background: #7d9bb5; color: #dde6ee; }"_s);
+    // A style sheet hides the style's focus frame: each button draws its own.
+    SpeedButton3->setStyleSheet(u"QToolButton { background: #1f6fb2; color: white; border-radius: 4px; font-weight: bold;"
+        " border: 2px solid #1f6fb2; }"
+        "QToolButton:focus { border: 2px solid #ffd54a; }"
+        "QToolButton:disabled { background: #7d9bb5; color: #dde6ee; border-color: #7d9bb5; }"_s);
     for (QToolButton *b : {SpeedButton1, SpeedButton2})
-        b->setStyleSheet(u"QToolButton { color: white; font-weight: bold; padding: 2px 8px; }"_s);
+        b->setStyleSheet(u"QToolButton { color: white; font-weight: bold; padding: 2px 8px; border: 2px solid transparent; }"
+                         "QToolButton:focus { border: 2px solid #ffd54a; border-radius: 3px; }"_s);
 
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(u"Edit1"_s);
@@ -83,6 +108,8 @@ TLoginForm::TLoginForm(QWidget *parent)
     Edit2->setEchoMode(QLineEdit::Password);
     Edit2->setPlaceholderText(u"Введіть пароль"_s);
     Edit2->setToolTip(u"Введіть пароль"_s);
+    for (QLineEdit *e : {Edit1, Edit2})
+        e->setMaxLength(kLoginWidth);
 
     Label1 = new QLabel(u"Введіть логін та пароль ..."_s, this);
     Label1->setObjectName(u"Label1"_s);
@@ -141,10 +168,33 @@ TLoginForm::TLoginForm(QWidget *parent)
         if (parentWidget())
             parentWidget()->window()->showMinimized();
     });
-    connect(SpeedButton1, &QToolButton::clicked, this, [this] {
-        rp::requestTermination();
-        reject();
-    });
+    connect(SpeedButton1, &QToolButton::clicked, this, &TLoginForm::closeButton);
+
+    // Login, password, "Вхід", then "_" and "X": Space on "_" minimises,
+    // so it must not come right after the password.
+    for (QToolButton *b : {SpeedButton3, SpeedButton2, SpeedButton1})
+        b->setFocusPolicy(Qt::StrongFocus);
+    setTabOrder(Edit1, Edit2);
+    setTabOrder(Edit2, SpeedButton3);
+    setTabOrder(SpeedButton3, SpeedButton2);
+    setTabOrder(SpeedButton2, SpeedButton1);
+}
+
+void TLoginForm::reject()
+{
+    if (m_closing)
+        QDialog::reject();
+}
+
+void TLoginForm::closeButton()
+{
+    m_closing = true;
+    rp::requestTermination();
+    QDialog::reject();
+    // During an attempt the sequence stops after the step it is in; the
+    // program ends then. Nothing of it stays on the screen meanwhile.
+    if (parentWidget())
+        parentWidget()->window()->hide();
 }
 
 void TLoginForm::showEvent(QShowEvent *event)
@@ -220,21 +270,32 @@ void TLoginForm::Login()
     // window becomes usable again instead of leaving only "_" and "X".
     rp::guarded([&] { outcome = runSequence(login, password); }, this);
     SpeedButton3->setEnabled(outcome != Outcome::Stopped);
+    if (m_closing)
+        return; // already rejected by "X"
     if (outcome == Outcome::Success)
         accept();
+    else if (outcome == Outcome::Stopped && rp::terminationRequested())
+        done(Rejected); // the installer runs: the program ends
 }
 
 TLoginForm::Outcome TLoginForm::runSequence(const QString &login, const QString &password)
 {
-    if (!connectToServer())
+    // Until the clock check nothing in the sequence asks to end the
+    // program: a request by then came from outside ("X", a logout), and
+    // the sequence goes no further than the step it is in.
+    const auto ending = [] { return rp::terminationRequested(); };
+    if (!connectToServer() || ending())
         return Outcome::Idle;
-    if (Outcome o = checkVersion(); o != Outcome::Success)
+    const auto after = [&](Outcome o) { return o == Outcome::Success && ending() ? Outcome::Idle : o; };
+    if (Outcome o = after(checkVersion()); o != Outcome::Success)
         return o;
-    if (Outcome o = checkLogin(login, password); o != Outcome::Success)
+    if (Outcome o = after(checkLogin(login, password)); o != Outcome::Success)
         return o;
-    if (Outcome o = loadAccount(login, password); o != Outcome::Success)
+    if (Outcome o = after(loadAccount(login, password)); o != Outcome::Success)
         return o;
     loadOwnClientRow();
+    if (ending())
+        return Outcome::Idle;
 
     status(u"Завантаження довідників ..."_s);
     Gauge1->show();
@@ -247,6 +308,8 @@ TLoginForm::Outcome TLoginForm::runSequence(const QString &login, const QString 
     });
     Gauge1->hide();
     rp::pause(1000);
+    if (ending())
+        return Outcome::Idle;
 
     checkClock();
     recordLogin(login, password, true);
@@ -269,6 +332,9 @@ bool TLoginForm::connectToServer()
         status(kConnect + u" Помилка! Перевірте наявність інтернету"_s);
         return false;
     }
+    // The client library takes the termination signals on its first
+    // connect; the program's own way out is put back.
+    rp::reclaimTerminationSignals();
     status(kConnect + u" Успішно!"_s);
     rp::pause(1000);
     return true;
@@ -285,8 +351,8 @@ TLoginForm::Outcome TLoginForm::checkVersion()
     status(kVersion);
     if (!downloadInstaller(Label1, Gauge1))
         return Outcome::Idle;
-    startInstaller();
-    return Outcome::Stopped;
+    // An installer that cannot be started is reported; the user may try again.
+    return startInstaller() ? Outcome::Stopped : Outcome::Idle;
 }
 
 TLoginForm::Outcome TLoginForm::checkLogin(const QString &login, const QString &password)
@@ -295,9 +361,13 @@ TLoginForm::Outcome TLoginForm::checkLogin(const QString &login, const QString &
     qint64 cid = 0;
     try {
         cid = rp::session::accountCount(login, password);
-    } catch (const DbError &) {
-        status(kCheck + kDbError);
-        return Outcome::Idle;
+    } catch (const DbError &e) {
+        // A text the columns cannot hold (too long, or a character outside
+        // the code page) belongs to no account: a wrong login, not a fault.
+        if (!e.isTruncation() && !e.isTransliteration()) {
+            status(kCheck + kDbError);
+            return Outcome::Idle;
+        }
     }
     if (cid == 0) {
         status(kCheck + u"Помилка! Даних не знайдено."_s);
@@ -339,10 +409,7 @@ void TLoginForm::checkClock()
 {
     status(u"Перевірка дати ..."_s);
     const QDateTime here = rp::Clock::now();
-    // Through its text, as the workstation shows it: whole seconds.
-    const QDateTime server = rp::Formats::textToDateTime(rp::Formats::dateTimeToText(rp::db::serverTimestamp()));
-    const qint64 seconds = qAbs(server.msecsTo(here)) / 1000;
-    if (seconds > 180) {
+    if (clockDiffers(here, rp::db::serverTimestamp())) {
         rp::showMessage(u"Дата на Вашому комп'ютері відрізняється з датою на сервері.\n"
                                        "Оновіть дату на вашому комп'ютері.\n"
                                        "Робота ЗАБОРОНЕНА! Програма закриється автоматично!"_s,
@@ -353,7 +420,7 @@ void TLoginForm::checkClock()
 
 void TLoginForm::recordLogin(const QString &login, const QString &password, bool success)
 {
-    rp::session::recordLogin(login, password, rp::Clock::now(), rp::db::clientAddress(), success,
+    rp::session::recordLogin(storable(login), storable(password), rp::Clock::now(), rp::db::clientAddress(), success,
                              success ? userContext().ID.toLongLong() : 0);
 }
 

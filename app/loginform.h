@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QDialog>
 
 class QLabel;
@@ -18,6 +19,10 @@ public:
 
     // Runs the login sequence, as "Вхід" does (ignored while it runs).
     void Login();
+
+    // Only "X" ends the program from here: Escape and a close request of
+    // the window system do nothing, idle or during an attempt.
+    void reject() override;
 
     QLabel *Label1;       // status line
     QLabel *Label4;       // version
@@ -49,7 +54,19 @@ private:
     void applyPasswordRule(const QString &login, const QString &password);
 
     void status(const QString &text);
+    void closeButton();
+
+    bool m_closing = false; // "X" was pressed
 };
 
 // Upper-cases the letters a-z only; every other character stays as typed.
 QString upperLatin(const QString &text);
+
+// The clock check: the server's time cut to whole seconds against the
+// workstation's, the difference truncated to whole seconds; more than 180
+// refuses. A time that cannot be read refuses as well.
+bool clockDiffers(const QDateTime &workstation, const QDateTime &server);
+
+// The width of the login and password columns (REGION_USER.NAME and PASS,
+// MHISTORY.LOGIN and PASS): the fields take no more.
+inline constexpr int kLoginWidth = 255;

@@ -1,17 +1,22 @@
 #include "app/mainform.h"
+#include "app/startup.h"
+#include "db/connection.h"
+#include "grid/view/mgtools.h"
 #include "platform/application.h"
-
-using namespace Qt::StringLiterals;
 
 int main(int argc, char **argv)
 {
     rp::Application app(argc, argv);
-    app.setApplicationName(u"Ривен Портал"_s);
-    app.setApplicationDisplayName(u"Ривен Портал"_s);
+    setUpApplication(app);
+    setUpShutdown();
+    rp::grid::installGridTools();
 
     TMainForm mainForm;
     // The cost-approval and repair-data windows are created here too, hidden,
     // once they exist.
     mainForm.showMaximized();
-    return app.exec();
+    const int code = app.exec();
+    // However the loop ended, nothing uncommitted survives the program.
+    rp::db::Connection::main().close();
+    return code;
 }

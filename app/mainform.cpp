@@ -11,6 +11,13 @@
 #include "platform/clock.h"
 #include "platform/formats.h"
 #include "platform/messages.h"
+#include "reports/report.h"
+#include "reports/windows/filesform.h"
+#include "reports/windows/fixeddocuments.h"
+#include "reports/windows/pointusers.h"
+#include "reports/windows/statf.h"
+#include "reports/windows/zapchform.h"
+#include "session/windowlinks.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -23,6 +30,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+constexpr int kStallMs = 10000;
 const QString kAdminHint = u"Якщо Ви вважаєте це помилкою, зверніться до адміністратора."_s;
 }
 
@@ -53,8 +61,14 @@ TMainForm::TMainForm(QWidget *parent)
     connect(m_watchdog, &QTimer::timeout, this, &TMainForm::tick);
 
     m_login = new TLoginForm(this);
+    m_report = std::make_unique<rp::Report>(this);
     buildMenu();
     rp::counter::registerWindows();
+
+    rp::session::windowLinks().ShowDocuments = [](QWidget *parent, const QString &orderNumber) {
+        TFilesForm files(orderNumber, parent);
+        files.exec();
+    };
 }
 
 TMainForm::~TMainForm() = default;
@@ -76,12 +90,7 @@ void TMainForm::buildMenu()
 
     QMenu *d = menuBar()->addMenu(u"Документи"_s);
     d->setObjectName(u"mi_documents"_s);
-    add(d, u"mi_pogodzhennya"_s, u"На погодження вартості робіт"_s, [this] { notReady(u"Документи"_s); });
-    add(d, u"mi_pamyatka"_s, u"Пам'ятка прийомки"_s, [this] { notReady(u"Документи"_s); });
-    add(d, u"mi_preyskurant"_s, u"Прейскурант"_s, [this] { notReady(u"Документи"_s); });
-    add(d, u"mi_pravyla"_s, u"Правила ремонту"_s, [this] { notReady(u"Документи"_s); });
-    QMenu *samples = d->addMenu(u"Зразки заповнення гар.талонів"_s);
-    samples->setObjectName(u"mi_zrazky"_s);
+    rp::reports::fillDocumentsMenu(d, *m_report, this);
 
     QMenu *r = menuBar()->addMenu(u"Звіти"_s);
     add(r, u"mi_statystyka"_s, u"Статистика"_s, [this] { OpenStatistics(); });
@@ -95,7 +104,7 @@ void TMainForm::buildMenu()
     QMenu *u = menuBar()->addMenu(u"Користувач"_s);
     add(u, u"mi_info"_s, u"Інформація про клієнта"_s, [this] { TUserInfoForm(this).exec(); });
     add(u, u"mi_history"_s, u"Історія входу в систему"_s, [this] { THistoryForm(this).exec(); });
-    add(u, u"mi_users"_s, u"Користувачі точки"_s, [this] { notReady(u"Користувачі точки"_s); });
+    add(u, u"mi_users"_s, u"Користувачі точки"_s, [this] { TPointUsersForm(this).exec(); });
 
     QMenu *a = menuBar()->addMenu(u"Про..."_s);
     add(a, u"mi_about"_s, u"Про програму"_s, [this] { TAboutForm(this).exec(); });
@@ -144,7 +153,11 @@ void TMainForm::StartWork()
 
 void TMainForm::tick()
 {
-    if (!rp::db::Connection::main().test()) {
+    if (rp::terminationRequested())
+        return; // the program is on its way out
+    // The probe runs off this thread, so a server that stops answering never
+    // freezes the window; an inquiry unanswered for 10 s counts as lost.
+    if (rp::db::Connection::main().probe(kStallMs) == rp::db::Connection::Health::Lost) {
         // Stopped first, so a lost connection is reported once.
         m_watchdog->stop();
         rp::showMessage(u"З'єднання перервано,програма буде закрита! Запустіть ще раз"_s,
@@ -206,7 +219,7 @@ void TMainForm::OpenStatistics()
                         u"Доступ заборонено!"_s, rp::MsgIcon::Warning, rp::MsgButtons::Ok, this);
         return;
     }
-    notReady(u"Статистика"_s);
+    AddChild(m_statistics, new Tstatf, Qt::WindowMaximized);
 }
 
 void TMainForm::OpenPartsPortal()
@@ -217,5 +230,5 @@ void TMainForm::OpenPartsPortal()
                         u"Доступ заборонено!"_s, rp::MsgIcon::Warning, rp::MsgButtons::Ok, this);
         return;
     }
-    notReady(u"Портал запчастин"_s);
+    AddChild(m_parts, new Tzapchform, Qt::WindowMaximized);
 }

@@ -3,11 +3,17 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <memory>
+
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QTimer;
 class TLoginForm;
+
+namespace rp {
+class Report;
+}
 
 // The frame of the program: the menu, the child windows, the status bar and
 // the connection watchdog. Closing it ends the program.
@@ -23,6 +29,8 @@ public:
     TLoginForm *loginForm() const { return m_login; }
     QTimer *watchdog() const { return m_watchdog; }
     QLabel *statusPanel(int index) const { return m_panels[index]; }
+    // The report object of the fixed documents (no value callback).
+    rp::Report &report() const { return *m_report; }
 
     // Shows the login window modally; on success the main window becomes
     // usable, otherwise the program ends. Runs once, when first shown.
@@ -60,4 +68,5 @@ private:
     QPointer<QMdiSubWindow> m_lists;
     QPointer<QMdiSubWindow> m_statistics;
     QPointer<QMdiSubWindow> m_parts;
+    std::unique_ptr<rp::Report> m_report;
 };

@@ -13,6 +13,7 @@
 #include "platform/paths.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -63,15 +64,18 @@ bool downloadInstaller(QLabel *status, QProgressBar *gauge)
     return true;
 }
 
-void startInstaller()
+bool startInstaller()
 {
     const QString path = installerPath();
     QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeUser);
     if (!rp::startProgram(path)) {
-        rp::reportError(u"Не вдалося запустити інсталятор %1"_s.arg(path));
-        return;
+        rp::showMessage(u"Не вдалося запустити інсталятор оновлення:\n%1\n"
+                        "Запустіть його вручну або спробуйте ще раз."_s.arg(QDir::toNativeSeparators(path)),
+                        u"Помилка"_s, rp::MsgIcon::Error);
+        return false;
     }
     rp::requestTermination();
+    return true;
 }
 
 void checkForUpdate(QWidget *parent)

@@ -11,8 +11,9 @@ class QWidget;
 bool downloadInstaller(QLabel *status, QProgressBar *gauge);
 
 // Starts the downloaded installer and ends the program. When the installer
-// cannot be started, the failure is reported and the program goes on.
-void startInstaller();
+// cannot be started, the user is told so, the program goes on and the
+// result is false.
+bool startInstaller();
 
 // The menu's "Перевірити оновлення": says whether a newer version exists; if
 // one does, where to get it, and then ends the program.

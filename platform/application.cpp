@@ -2,11 +2,35 @@
 
 #include "platform/messages.h"
 
+#include <QThread>
+
 #include <exception>
 
 using namespace Qt::StringLiterals;
 
 namespace rp {
+
+namespace {
+// Counted on the main thread only: other threads' events say nothing about
+// the windows' actions.
+int g_depth = 0;
+
+struct DepthScope
+{
+    bool counted;
+    explicit DepthScope(bool mainThread)
+        : counted(mainThread)
+    {
+        if (counted)
+            ++g_depth;
+    }
+    ~DepthScope()
+    {
+        if (counted)
+            --g_depth;
+    }
+};
+} // namespace
 
 Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)
@@ -15,6 +39,7 @@ Application::Application(int &argc, char **argv)
 
 bool Application::notify(QObject *receiver, QEvent *event)
 {
+    const DepthScope depth(QThread::currentThread() == thread());
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &e) {
@@ -23,6 +48,11 @@ bool Application::notify(QObject *receiver, QEvent *event)
         reportError(u"Невідома помилка"_s);
     }
     return false;
+}
+
+int Application::eventDepth()
+{
+    return g_depth;
 }
 
 } // namespace rp

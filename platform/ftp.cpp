@@ -12,6 +12,14 @@ using namespace Qt::StringLiterals;
 
 namespace rp {
 
+// What the transfer callback of the running request reports to.
+struct FtpProgressState
+{
+    const FtpClient::Progress *callback = nullptr;
+    qint64 total = -1;
+    bool *aborted = nullptr;
+};
+
 namespace {
 
 struct CurlGlobal
@@ -37,25 +45,23 @@ size_t writeFile(char *data, size_t size, size_t n, void *target)
     return f->write(data, qint64(size * n)) == qint64(size * n) ? size * n : 0;
 }
 
-struct ProgressState
-{
-    const FtpClient::Progress *callback;
-    qint64 total;
-};
-
 int onProgress(void *p, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t)
 {
-    auto *s = static_cast<ProgressState *>(p);
+    auto *s = static_cast<FtpProgressState *>(p);
     if (!s->callback || !*s->callback)
         return 0;
     const qint64 total = s->total >= 0 ? s->total : (dltotal > 0 ? qint64(dltotal) : -1);
-    return (*s->callback)(qint64(dlnow), total) ? 0 : 1;
+    if ((*s->callback)(qint64(dlnow), total))
+        return 0;
+    *s->aborted = true;
+    return 1;
 }
 
 } // namespace
 
 FtpClient::FtpClient(FtpSettings settings)
     : m_settings(std::move(settings))
+    , m_progress(std::make_unique<FtpProgressState>())
 {
     static CurlGlobal global;
 }
@@ -91,18 +97,54 @@ void FtpClient::reset()
     curl_easy_setopt(c, CURLOPT_FTP_USE_EPSV, 0L);
     if (!m_settings.passive)
         curl_easy_setopt(c, CURLOPT_FTPPORT, "-");
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 15L);
-    // A server that stops sending must not hang the program.
+    // The connect timeout covers the greeting and the login too.
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(qMax(1, m_settings.connectTimeout)));
+    // A server that stops sending or answering must not hang the program.
+    const long stall = long(qMax(1, m_settings.stallTimeout));
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 30L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, stall);
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, stall);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, discard);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, discard);
+    *m_progress = {nullptr, -1, &m_aborted};
 }
 
+// The request runs in the client's own multi handle: its connection cache
+// keeps the control connection between requests, and the loop wakes at
+// least every 20 ms. (curl_easy_perform on a reused connection waits a whole
+// second before it opens the data connection of a list or a download.)
 bool FtpClient::perform(const char *what)
 {
-    const CURLcode rc = curl_easy_perform(static_cast<CURL *>(m_curl));
+    m_aborted = false;
+    CURL *c = static_cast<CURL *>(m_curl);
+    CURLM *multi = static_cast<CURLM *>(m_multi);
+    CURLcode rc = CURLE_OK;
+    if (curl_multi_add_handle(multi, c) != CURLM_OK) {
+        rc = CURLE_FAILED_INIT;
+    } else {
+        int running = 1;
+        while (running) {
+            if (curl_multi_perform(multi, &running) != CURLM_OK) {
+                rc = CURLE_FAILED_INIT;
+                break;
+            }
+            if (!running || m_aborted)
+                break;
+            if (m_waiting && !m_waiting()) {
+                m_aborted = true;
+                break;
+            }
+            curl_multi_poll(multi, nullptr, 0, 20, nullptr);
+        }
+        int left = 0;
+        while (CURLMsg *msg = curl_multi_info_read(multi, &left))
+            if (msg->msg == CURLMSG_DONE && msg->easy_handle == c)
+                rc = msg->data.result;
+        if (m_aborted)
+            rc = CURLE_ABORTED_BY_CALLBACK;
+        curl_multi_remove_handle(multi, c);
+    }
     if (rc == CURLE_OK) {
         m_lastError.clear();
         return true;
@@ -115,7 +157,8 @@ bool FtpClient::connect()
 {
     disconnect();
     m_curl = curl_easy_init();
-    if (!m_curl) {
+    m_multi = curl_multi_init();
+    if (!m_curl || !m_multi) {
         m_lastError = u"FTP недоступний"_s;
         return false;
     }
@@ -133,8 +176,11 @@ bool FtpClient::connect()
 void FtpClient::disconnect()
 {
     if (m_curl)
-        curl_easy_cleanup(static_cast<CURL *>(m_curl)); // sends QUIT on a live connection
+        curl_easy_cleanup(static_cast<CURL *>(m_curl));
+    if (m_multi)
+        curl_multi_cleanup(static_cast<CURLM *>(m_multi)); // sends QUIT on a live connection
     m_curl = nullptr;
+    m_multi = nullptr;
     m_connected = false;
 }
 
@@ -199,20 +245,22 @@ bool FtpClient::download(const QString &name, const QString &localPath, const Pr
     QDir().mkpath(target.absolutePath());
     const QString partPath = localPath + u".part"_s;
     QFile part(partPath);
-    if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Unbuffered: the transfer's blocks go to the file as they come, without
+    // another copy.
+    if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         m_lastError = u"Не вдалося створити файл %1"_s.arg(partPath);
         return false;
     }
     reset();
     CURL *c = static_cast<CURL *>(m_curl);
     const QByteArray url = urlFor(name).toUtf8();
-    ProgressState state{&progress, -1};
+    m_progress->callback = &progress;
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeFile);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &part);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &state);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, m_progress.get());
     const bool ok = perform("RETR");
     part.close();
     if (!ok) {

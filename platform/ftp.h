@@ -9,6 +9,8 @@
 
 namespace rp {
 
+struct FtpProgressState;
+
 struct FtpSettings
 {
     QString host;
@@ -16,6 +18,10 @@ struct FtpSettings
     QString user;
     QString password;
     bool passive = true;
+    // Seconds to reach the server and log in, and seconds without a byte
+    // from the server before a request is given up.
+    int connectTimeout = 15;
+    int stallTimeout = 30;
 };
 
 // A small FTP client (passive mode) on libcurl: log in, file size, name list
@@ -57,6 +63,13 @@ public:
 
     QString lastError() const { return m_lastError; }
 
+    // Called again and again while a request runs (at least every 20 ms):
+    // the caller may let its window repaint. Returning false aborts the
+    // request; aborted() then tells it apart from a failure of the server.
+    using Waiting = std::function<bool()>;
+    void setWaiting(Waiting waiting) { m_waiting = std::move(waiting); }
+    bool aborted() const { return m_aborted; }
+
 private:
     bool perform(const char *what);
     QString urlFor(const QString &name) const;
@@ -64,8 +77,12 @@ private:
 
     FtpSettings m_settings;
     void *m_curl = nullptr;
+    void *m_multi = nullptr; // keeps the control connection between requests
     bool m_connected = false;
     QString m_lastError;
+    Waiting m_waiting;
+    bool m_aborted = false;
+    std::unique_ptr<FtpProgressState> m_progress;
 };
 
 } // namespace rp

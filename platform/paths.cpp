@@ -3,11 +3,25 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace rp {
 
 namespace {
 QString g_programDir;
+QString g_userDataDir;
+}
+
+QString userDataDir()
+{
+    if (!g_userDataDir.isEmpty())
+        return g_userDataDir;
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+void setUserDataDir(const QString &dir)
+{
+    g_userDataDir = dir;
 }
 
 QString programDir()

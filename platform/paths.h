@@ -9,6 +9,12 @@ namespace rp {
 QString programDir();
 void setProgramDir(const QString &dir); // tests
 
+// The user's own data folder (QStandardPaths' AppDataLocation), where the
+// program keeps what it writes for the user, such as exported tables. Not
+// created here.
+QString userDataDir();
+void setUserDataDir(const QString &dir); // tests
+
 // Resolves a path relative to the program folder written the Windows way
 // ("\Source\X.frf", "source\x.FRF"): backslashes become slashes and every
 // component is matched without regard to letter case. When nothing matches,

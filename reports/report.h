@@ -33,22 +33,6 @@ public:
     virtual void SetReportRow(int row) = 0;
 };
 
-// A ReportGrid made of three functions, for a view that is not one itself.
-class ReportGridFunctions : public ReportGrid
-{
-public:
-    ReportGridFunctions(std::function<int()> rowCount, std::function<int()> reportRow, std::function<void(int)> setReportRow)
-        : m_rowCount(std::move(rowCount)), m_get(std::move(reportRow)), m_set(std::move(setReportRow)) {}
-    int RowCount() const override { return m_rowCount(); }
-    int ReportRow() const override { return m_get(); }
-    void SetReportRow(int row) override { m_set(row); }
-
-private:
-    std::function<int()> m_rowCount;
-    std::function<int()> m_get;
-    std::function<void(int)> m_set;
-};
-
 // The report dataset of a window: First puts ReportRow at 0, Next moves it
 // on by one, and the end is reached when ReportRow >= RowCount. The window's
 // value callback answers the row variables from the row at ReportRow.

@@ -12,6 +12,7 @@ packages=(
     libbenchmark-dev
     python3 python3-pyftpdlib fonts-dejavu-core zbar-tools poppler-utils
     python3-openpyxl python3-odf python3-dbfread
+    xvfb xdotool x11-utils
 )
 
 missing=()

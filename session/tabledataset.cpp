@@ -44,7 +44,9 @@ grid::TValue *TableDataset::ValueByName(const QString &column) const
 
 bool TableDataset::Answer(const QString &name, QVariant &value) const
 {
-    if (!m_table.Columns().ColumnByName(name))
+    // Template variables are exact: [N_NAKL] is not the column n_nakl.
+    const grid::TMemoryGridColumn *column = m_table.Columns().ColumnByName(name);
+    if (!column || column->Name() != name)
         return false;
     value = ValueByName(name)->AsString();
     return true;

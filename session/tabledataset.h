@@ -41,8 +41,8 @@ public:
     // The cell of the current record (the dummy value on the blank record or
     // for a name that is no column).
     grid::TValue *ValueByName(const QString &column) const;
-    // A variable named like a column of the table (letter case aside) gets
-    // the cell's text, or "" on the blank record; false for other names.
+    // A variable named exactly like a column of the table gets the cell's
+    // text, or "" on the blank record; false for other names.
     bool Answer(const QString &name, QVariant &value) const;
 
     grid::TMemoryGrid &Table() const { return m_table; }

@@ -1,6 +1,9 @@
 // Printing an act of 10,000 rows to PDF: our engine (prepare + PDF) against
 // what a Qt developer would write instead, the same rows as an HTML table
-// printed through QTextDocument. Both in one run, on the same rows.
+// printed through QTextDocument. Both in one run, on the same rows, in
+// alternating rounds; the ratio is the median of the rounds' ratios.
+//
+// RP_BENCH_ROUNDS overrides the number of rounds (default 5).
 
 #include "reports/engine/pagepainter.h"
 #include "reports/engine/reportengine.h"
@@ -15,7 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <limits>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -55,12 +58,59 @@ QTemporaryDir &tmp()
     return d;
 }
 
-double g_engineSeconds = std::numeric_limits<double>::max();
-double g_peerSeconds = std::numeric_limits<double>::max();
-int g_enginePages = 0;
-bool g_peerDone = false;
+// One engine run: prepare the act and write its PDF. Returns seconds, or a
+// negative number with the reason in error.
+double engineOnce(ReportEngine &engine, int *pages, QString *error)
+{
+    QElapsedTimer t;
+    t.start();
+    PreparedReport report;
+    ErrorDetails details;
+    if (!engine.prepare(&report, &details)) {
+        *error = details.text();
+        return -1;
+    }
+    if (!PagePainter::exportPdf(report, tmp().filePath(u"engine.pdf"_s), error))
+        return -1;
+    *pages = int(report.pages.size());
+    return t.nsecsElapsed() / 1e9;
+}
 
-void BM_EnginePdf(benchmark::State &state)
+// What a Qt developer would write instead: the same rows as an HTML table
+// printed through QTextDocument.
+double peerOnce()
+{
+    QElapsedTimer t;
+    t.start();
+    QString html = u"<h2 align=center>АКТ ПРИЙОМУ-ПЕРЕДАЧІ № 345</h2>"
+                   u"<table border=1 cellspacing=0 cellpadding=2 width=100%>"
+                   u"<thead><tr><th>Дата прийому</th><th>№ замовлення</th><th>Модель</th><th>IMEI</th><th>Сума, грн.</th></tr></thead>"_s;
+    for (const QStringList &row : rows().rows) {
+        html += u"<tr>"_s;
+        for (const QString &cell : row)
+            html += u"<td>"_s + cell.toHtmlEscaped() + u"</td>"_s;
+        html += u"</tr>"_s;
+    }
+    html += u"</table><p><b>Всього пристроїв: %1</b></p>"_s.arg(kRows);
+    QTextDocument doc;
+    QFont f(u"DejaVu Sans"_s);
+    f.setPointSizeF(8.5);
+    doc.setDefaultFont(f);
+    doc.setHtml(html);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(tmp().filePath(u"peer.pdf"_s));
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    doc.print(&printer);
+    return t.nsecsElapsed() / 1e9;
+}
+
+std::vector<double> g_engine, g_peer;
+int g_enginePages = 0;
+
+// Each iteration is one round: ours, then the peer, on the same rows, so a
+// busy spell of the shared machine hits both alike.
+void BM_EngineThenQTextDocument(benchmark::State &state)
 {
     ReportEngine engine;
     ErrorDetails error;
@@ -81,69 +131,54 @@ void BM_EnginePdf(benchmark::State &state)
             v = u"345"_s;
     });
     for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        PreparedReport report;
-        if (!engine.prepare(&report, &error)) {
-            state.SkipWithError(qPrintable(error.text()));
+        QString why;
+        const double ours = engineOnce(engine, &g_enginePages, &why);
+        if (ours < 0) {
+            state.SkipWithError(qPrintable(why));
             return;
         }
-        QString why;
-        PagePainter::exportPdf(report, tmp().filePath(u"engine.pdf"_s), &why);
-        g_engineSeconds = std::min(g_engineSeconds, t.nsecsElapsed() / 1e9);
-        g_enginePages = int(report.pages.size());
+        g_engine.push_back(ours);
+        g_peer.push_back(peerOnce());
     }
     state.counters["pages"] = g_enginePages;
 }
 
-void BM_QTextDocumentPdf(benchmark::State &state)
+double median(std::vector<double> v)
 {
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        QString html = u"<h2 align=center>АКТ ПРИЙОМУ-ПЕРЕДАЧІ № 345</h2>"
-                       u"<table border=1 cellspacing=0 cellpadding=2 width=100%>"
-                       u"<thead><tr><th>Дата прийому</th><th>№ замовлення</th><th>Модель</th><th>IMEI</th><th>Сума, грн.</th></tr></thead>"_s;
-        for (const QStringList &row : rows().rows) {
-            html += u"<tr>"_s;
-            for (const QString &cell : row)
-                html += u"<td>"_s + cell.toHtmlEscaped() + u"</td>"_s;
-            html += u"</tr>"_s;
-        }
-        html += u"</table><p><b>Всього пристроїв: %1</b></p>"_s.arg(kRows);
-        QTextDocument doc;
-        QFont f(u"DejaVu Sans"_s);
-        f.setPointSizeF(8.5);
-        doc.setDefaultFont(f);
-        doc.setHtml(html);
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(tmp().filePath(u"peer.pdf"_s));
-        printer.setPageSize(QPageSize(QPageSize::A4));
-        doc.print(&printer);
-        g_peerSeconds = std::min(g_peerSeconds, t.nsecsElapsed() / 1e9);
-        g_peerDone = true;
-    }
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+int rounds()
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("RP_BENCH_ROUNDS", &ok);
+    return ok && n > 0 ? n : 5;
 }
 
 } // namespace
-
-BENCHMARK(BM_EnginePdf)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_QTextDocumentPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    benchmark::RegisterBenchmark("BM_EngineThenQTextDocument", BM_EngineThenQTextDocument)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(rounds());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_enginePages == 0 || !g_peerDone)
+    if (g_engine.empty())
         return 1;
-    std::printf("rows %d: engine %d pages in %.3f s, QTextDocument in %.3f s (best runs)\n", kRows, g_enginePages,
-                g_engineSeconds, g_peerSeconds);
-    std::printf("BENCH report_pdf_ratio %.2f x\n", g_peerSeconds / g_engineSeconds);
-    std::printf("BENCH report_pages_per_s %.1f pages/s\n", g_enginePages / g_engineSeconds);
+    std::vector<double> ratios;
+    for (size_t i = 0; i < g_engine.size(); ++i)
+        ratios.push_back(g_peer[i] / g_engine[i]);
+    const double engine = median(g_engine);
+    std::printf("rows %d, %zu rounds: engine %d pages in %.3f s, QTextDocument in %.3f s (medians)\n", kRows, g_engine.size(),
+                g_enginePages, engine, median(g_peer));
+    std::printf("BENCH report_pdf_ratio %.2f x\n", median(ratios));
+    std::printf("BENCH report_pages_per_s %.1f pages/s\n", g_enginePages / engine);
     return 0;
 }

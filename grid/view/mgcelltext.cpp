@@ -77,6 +77,14 @@ QString MGFormatValue(const TValue &value, TVAValueType displayType, const QStri
     }
 }
 
+QString MGListText(const TValue &value, TVAValueType displayType)
+{
+    if (displayType != vtDate)
+        return value.AsString();
+    const double serial = value.AsDate();
+    return serial >= 1.0 ? Formats::dateToText(fromDaySerial(serial).date()) : QString();
+}
+
 QString MGCellText(const TMGColumn &column, const TValue &value, TCellTextForm form, bool treeGrouped)
 {
     return MGFormatValue(value, column.DisplayType(), column.Mask(), form, treeGrouped);

@@ -27,6 +27,10 @@ QString MGCellText(const TMGColumn &column, const TValue &value, TCellTextForm f
 QString MGFormatValue(const TValue &value, TVAValueType displayType, const QString &mask, TCellTextForm form,
                       bool treeGrouped = false);
 
+// The text by which the find window lists, finds and picks values: the short
+// date for dates ("" for the zero date), AsString for everything else.
+QString MGListText(const TValue &value, TVAValueType displayType);
+
 // True for vtInteger, vtFloat and vtInt64.
 inline bool IsNumericType(TVAValueType t)
 {

@@ -183,6 +183,14 @@ public:
     const QString &ToDisplayFunc() const { return m_toDisplayFunc; }
     void SetToDisplayFunc(const QString &name) { m_toDisplayFunc = name; }
 
+    // A column the user may delete in the table window; the columns the user
+    // adds are such columns. Every other column is a system column.
+    bool UserColumn() const { return m_userColumn; }
+    void SetUserColumn(bool user) { m_userColumn = user; }
+    // The column belongs to the saved layout of the view.
+    bool KeepColumn() const { return m_keepColumn; }
+    void SetKeepColumn(bool keep) { m_keepColumn = keep; }
+
     // The drop-down table ("id" vtInt64, "name" vtString) of lists that map
     // names to keys.
     TMemoryGrid &DropDown() { return *m_dropDown; }
@@ -253,6 +261,8 @@ private:
     int m_groupPoint = 0;
     QString m_fromDisplayFunc;
     QString m_toDisplayFunc;
+    bool m_userColumn = false;
+    bool m_keepColumn = false;
     std::unique_ptr<TMemoryGrid> m_dropDown;
     QStringList m_filter;
     int m_dataCol = -1;

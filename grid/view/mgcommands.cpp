@@ -11,7 +11,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
@@ -537,21 +539,108 @@ void TMGView::SetSearch(const QString &text, const QString &colName, int nextDat
     m_searchNextRow = std::max(nextDataRow, 0);
 }
 
+namespace {
+
+// One table's rows in the find window's text form against the search text.
+class RowMatcher
+{
+public:
+    RowMatcher(TMemoryGrid &grid, int dataCol, TVAValueType displayType, const QString &text)
+        : m_grid(grid)
+        , m_col(grid.Columns().Items(dataCol))
+        , m_dataCol(dataCol)
+        , m_displayType(displayType)
+        , m_text(text)
+        // Plain texts are compared in place: no text is built per row.
+        , m_plain(m_col && m_col->ValueType() == vtString && displayType == vtString)
+    {
+    }
+    bool matches(int r) const
+    {
+        if (!m_col)
+            return false;
+        if (m_plain)
+            return QString::compare(m_col->StringRef(r), m_text, Qt::CaseInsensitive) == 0;
+        return QString::compare(MGListText(*m_grid.Value(m_dataCol, r), m_displayType), m_text, Qt::CaseInsensitive) == 0;
+    }
+    // The first row from `from` on that matches, or -1.
+    int find(int from) const
+    {
+        if (!m_col)
+            return -1;
+        const int rows = m_grid.RowCount();
+        if (m_plain) {
+            for (int r = from; r < rows; ++r)
+                if (QString::compare(m_col->StringRef(r), m_text, Qt::CaseInsensitive) == 0)
+                    return r;
+            return -1;
+        }
+        for (int r = from; r < rows; ++r)
+            if (QString::compare(MGListText(*m_grid.Value(m_dataCol, r), m_displayType), m_text, Qt::CaseInsensitive) == 0)
+                return r;
+        return -1;
+    }
+
+private:
+    TMemoryGrid &m_grid;
+    TMemoryGridColumn *m_col;
+    int m_dataCol;
+    TVAValueType m_displayType;
+    const QString &m_text;
+    bool m_plain;
+};
+
+// The rows of a tree in table order (each row, then its children, collapsed
+// or not), counted from 0: the first match at or after `from`.
+TTreeRow findInTree(TMemoryGrid &grid, int dataCol, TVAValueType displayType, const QString &text, int from,
+                    int &counted)
+{
+    const RowMatcher matcher(grid, dataCol, displayType, text);
+    for (int r = 0; r < grid.RowCount(); ++r) {
+        if (counted >= from && matcher.matches(r))
+            return {&grid, r};
+        ++counted;
+        TMemoryGridItem *item = grid.IsTree() ? grid.Item(r) : nullptr;
+        if (TMemoryGrid *childs = item ? item->ChildsIfAny() : nullptr) {
+            const TTreeRow hit = findInTree(*childs, dataCol, displayType, text, from, counted);
+            if (hit.IsValid())
+                return hit;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
 bool TMGView::FindNext()
 {
     TMGColumn *column = m_columns.ColumnByName(m_searchColumn);
     if (m_searchText.isEmpty() || !column || column->DataCol() < 0)
         return false;
-    const int rows = m_rowCount - 1;
-    for (int r = m_searchNextRow; r < rows; ++r) {
-        TValue *v = m_data->TreeValue(column->DataCol(), r);
-        if (MGCellText(*column, *v, TCellTextForm::Display, m_isTree).compare(m_searchText, Qt::CaseInsensitive) == 0) {
+    HideEditor(true);
+    const int toCol = column->Visible() ? column->Index() + 1 : m_col;
+    if (!m_data->IsTree()) {
+        const int r = RowMatcher(*m_data, column->DataCol(), column->DisplayType(), m_searchText).find(m_searchNextRow);
+        if (r >= 0) {
             m_searchNextRow = r + 1;
-            MoveTo(column->Visible() ? column->Index() + 1 : m_col, r + 1);
+            MoveTo(toCol, r + 1);
+            return true;
+        }
+    } else {
+        int counted = 0;
+        const TTreeRow hit =
+            findInTree(*m_data, column->DataCol(), column->DisplayType(), m_searchText, m_searchNextRow, counted);
+        if (hit.IsValid()) {
+            m_searchNextRow = counted + 1;
+            // The hit is shown: every table above it opens.
+            for (TMemoryGridItem *item = hit.Grid->ParentItem(); item; item = item->Owner()->ParentItem())
+                item->SetExpanded(true);
+            RefreshData();
+            MoveTo(toCol, m_data->FlatRowOf(hit.Grid, hit.Row) + 1);
             return true;
         }
     }
-    MoveTo(m_col, rows);
+    MoveTo(m_col, m_rowCount - 1);
     showMessage(u"Значення не знайдено"_s, u"Пошук"_s, MsgIcon::Information, MsgButtons::Ok, this);
     return false;
 }
@@ -636,18 +725,24 @@ QString TMGView::TableText()
 
 void TMGView::saveToFile()
 {
+    QString filter;
     QString name = getSaveFileName(this, u"Зберегти в файл"_s, QString(),
-                                   u"DBF (*.dbf);;Text File (*.txt);;Memory grid data (*.mgd)"_s);
+                                   u"DBF (*.dbf);;Text File (*.txt);;Memory grid data (*.mgd)"_s, &filter);
     if (name.isEmpty())
         return;
-    if (name.endsWith(u".dbf"_s, Qt::CaseInsensitive)) {
+    // The chosen filter decides the format, whatever the name ends with.
+    if (filter.startsWith(u"DBF"_s)) {
+        // The file name is the table's name: a typed extension goes.
+        const QFileInfo fi(name);
+        if (!fi.suffix().isEmpty())
+            name = fi.dir().filePath(fi.completeBaseName());
         if (MGViewTools().ExportToDbf)
             MGViewTools().ExportToDbf(this, name);
-        else
-            MGToolNotReady(u"Запис в DBF"_s, this);
         return;
     }
-    if (name.endsWith(u".mgd"_s, Qt::CaseInsensitive)) {
+    if (filter.startsWith(u"Memory"_s)) {
+        if (!name.endsWith(u".mgd"_s, Qt::CaseInsensitive))
+            name += u".mgd"_s;
         // The file keeps how the view shows each column.
         for (const auto &c : m_columns) {
             TMemoryGridColumn *dc = c->DataColumn();
@@ -763,37 +858,26 @@ void TMGView::RunCommand(const QString &command)
     } else if (command == u"filter"_s) {
         if (tools.ShowFilterWindow)
             tools.ShowFilterWindow(this, colName);
-        else
-            MGToolNotReady(u"Фільтр"_s, this);
     } else if (command == u"nofilter"_s) {
         ClearAllFilters();
     } else if (command == u"find"_s) {
         if (tools.ShowFindWindow && current && current->DataCol() >= 0)
             tools.ShowFindWindow(this, colName);
-        else if (!tools.ShowFindWindow)
-            MGToolNotReady(u"Пошук"_s, this);
     } else if (command == u"print_to_excel"_s || command == u"print_to_openoffice"_s) {
         QString caption;
         if (OnGetExcelCaption)
             OnGetExcelCaption(this, caption);
-        const bool excel = command == u"print_to_excel"_s;
-        const auto &exporter = excel ? tools.ExportToExcel : tools.ExportToCalc;
+        const auto &exporter = command == u"print_to_excel"_s ? tools.ExportToExcel : tools.ExportToCalc;
         if (exporter)
             exporter(this, caption);
-        else
-            MGToolNotReady(excel ? u"Друк в Excel"_s : u"Друк в OpenOffice"_s, this);
     } else if (command == u"save_to_file"_s) {
         saveToFile();
     } else if (command == u"diagrama"_s) {
-        if (tools.ShowChart)
+        if (tools.ShowChart && ChartPossible())
             tools.ShowChart(this);
-        else
-            MGToolNotReady(u"Діаграма"_s, this);
     } else if (command == u"property"_s) {
-        if (tools.ShowViewProperties)
+        if (tools.ShowViewProperties && m_canShowProperty)
             tools.ShowViewProperties(this);
-        else
-            MGToolNotReady(u"Властивості таблички"_s, this);
     }
 }
 
@@ -829,22 +913,16 @@ QMenu *TMGView::CreateColumnMenu(TMGColumn *column)
     add(u"Фільтр"_s, u"filter"_s, true, [this, column] {
         if (MGViewTools().ShowFilterWindow)
             MGViewTools().ShowFilterWindow(this, column->Name());
-        else
-            MGToolNotReady(u"Фільтр"_s, this);
     });
     add(u"Зняти фільтр"_s, u"nofilter"_s, true, [this, column] { ClearColumnFilter(column); });
     add(u"Пошук"_s, u"find"_s, true, [this, column] {
-        if (MGViewTools().ShowFindWindow)
+        if (MGViewTools().ShowFindWindow && column->DataCol() >= 0)
             MGViewTools().ShowFindWindow(this, column->Name());
-        else
-            MGToolNotReady(u"Пошук"_s, this);
     });
     menu->addSeparator();
     add(u"Властивості колонки"_s, u"Property"_s, m_canShowProperty, [this, column] {
         if (MGViewTools().ShowColumnProperties)
-            MGViewTools().ShowColumnProperties(column, this, false);
-        else
-            MGToolNotReady(u"Властивості колонки"_s, this);
+            MGViewTools().ShowColumnProperties(column, this, MGAdminMode());
     });
     return menu;
 }

@@ -132,12 +132,8 @@ bool TMGRowFilter::Matches(const TMGFilterCondition &c, const TValue &value, TVA
     switch (c.op) {
     case TMGFilterCondition::Contains:
         return QStringView(cellText(value, displayType, mask)).contains(QStringView(c.text), Qt::CaseInsensitive);
-    case TMGFilterCondition::InList: {
-        const QString text = displayType == vtDate
-            ? (value.AsDate() >= 1.0 ? Formats::dateToText(fromDaySerial(value.AsDate()).date()) : QString())
-            : value.AsString();
-        return c.list.contains(text);
-    }
+    case TMGFilterCondition::InList:
+        return c.list.contains(MGListText(value, displayType));
     default:
         break;
     }

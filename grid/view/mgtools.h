@@ -1,9 +1,9 @@
 #pragma once
 
 // The windows that the grid view's commands open (find, filter editor,
-// table and column properties, spreadsheet and dBASE export, chart). Each
-// tool installs itself here; a command whose tool is not installed tells
-// the user so instead of doing nothing.
+// table and column properties, spreadsheet and dBASE export, chart). The
+// view reaches them only through this set, so a test may put its own in
+// place of one.
 
 #include <QString>
 
@@ -24,14 +24,20 @@ struct TMGViewTools
     std::function<void(TMGColumn *column, TMGView *view, bool admin)> ShowColumnProperties;
     std::function<void(TMGView *view, const QString &caption)> ExportToExcel;
     std::function<void(TMGView *view, const QString &caption)> ExportToCalc;
+    // `fileName` without its extension; the table is written as fileName.dbf.
     std::function<void(TMGView *view, const QString &fileName)> ExportToDbf;
     std::function<void(TMGView *view)> ShowChart;
 };
 
-// The one set of tools of the program.
+// The one set of tools of the program; it holds the grid tools from the
+// first call on.
 TMGViewTools &MGViewTools();
 
-// Tells the user that a command's window is not part of this version.
-void MGToolNotReady(const QString &what, QWidget *parent);
+// Puts the grid tools into the set again (program start, tests' main).
+void installGridTools();
+
+// The library's administrator mode: a file "admin.true" in the program's
+// folder. Looked for anew each time a window asks.
+bool MGAdminMode();
 
 } // namespace rp::grid

@@ -85,6 +85,13 @@ using TDrawHighlightTextProc = std::function<void(const QString &text, const QCo
 // The cell of the row being filtered in the named column (hidden or visible).
 using TGetMGValue = std::function<TValue *(const QString &colName)>;
 
+// A named set of visible columns of the table window.
+struct TMGColumnGroup
+{
+    QString Name;
+    QStringList Columns; // names of the columns shown
+};
+
 enum TSumRowState : quint8 {
     srsBegin,
     srsRow,
@@ -162,6 +169,14 @@ public:
     // (after a separator) when the view is loaded. Not owned.
     QMenu *PopupMenu() const;
     void SetPopupMenu(QMenu *menu);
+
+    // Column groups of the table window; kept while the view lives.
+    QList<TMGColumnGroup> &ColumnGroups() { return m_columnGroups; }
+    bool UseColumnGroups() const { return m_useColumnGroups; }
+    void SetUseColumnGroups(bool use) { m_useColumnGroups = use; }
+    // Index into ColumnGroups, -1 for none.
+    int CurrentColumnGroup() const { return m_currentColumnGroup; }
+    void SetCurrentColumnGroup(int index) { m_currentColumnGroup = index; }
 
     // The report datasets' row cursor; the view itself never uses it.
     int ReportRow() const { return m_reportRow; }
@@ -257,15 +272,24 @@ public:
     // marked with <b> and </b>.
     QString SummaryHintText(int aCol, int aRow);
     // The last search (the find window sets it; F3 continues it).
+    // `nextDataRow` counts rows in table order (in a tree: every row, then
+    // its child rows, collapsed or not).
     void SetSearch(const QString &text, const QString &colName, int nextDataRow = 0);
     const QString &SearchText() const { return m_searchText; }
-    // F3: the next row whose cell shows the search text (ignoring case).
+    const QString &SearchColumn() const { return m_searchColumn; }
+    // F3: the next row whose cell equals the search text in the find
+    // window's text form (MGListText), ignoring case. In a tree the child
+    // tables are searched too, and the hit's parents are expanded. At the
+    // end: the last row and "Значення не знайдено".
     bool FindNext();
     // "Діаграма" is possible for the selection.
     bool ChartPossible() const;
     void ExpandAll(bool expanded);
     // tree_new / tree_new_sub
     void AddTreeRow(bool child);
+    // A text column "User" + the first number free among the view's and the
+    // data's columns, marked as the user's own.
+    TMGColumn *AddUserColumn();
     // The whole table as tab-separated lines (save to a text file).
     QString TableText();
     // Runs a built-in command by its name ("copy", "delete_row", ...).
@@ -513,6 +537,10 @@ private:
     // An error thrown by a window's drawing handler, reported once after
     // the paint (and not again until the data is refreshed).
     bool m_paintErrorShown = false;
+
+    QList<TMGColumnGroup> m_columnGroups;
+    bool m_useColumnGroups = false;
+    int m_currentColumnGroup = -1;
 
     QString m_searchText;
     QString m_searchColumn;

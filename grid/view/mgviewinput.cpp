@@ -656,12 +656,19 @@ bool TMGView::settlePendingRow(int newRow)
     return !accept;
 }
 
-void TMGView::appendColumnByKey()
+TMGColumn *TMGView::AddUserColumn()
 {
     int n = 1;
     while (m_columns.ColumnByName(u"User"_s + QString::number(n)) || m_data->Columns().IndexOfName(u"User"_s + QString::number(n)) >= 0)
         ++n;
     TMGColumn *c = m_columns.Add(u"User"_s + QString::number(n), QString(), vtString);
+    c->SetUserColumn(true);
+    return c;
+}
+
+void TMGView::appendColumnByKey()
+{
+    TMGColumn *c = AddUserColumn();
     MoveTo(c->Index() + 1, m_row);
 }
 

@@ -33,4 +33,9 @@ PageBreaker::Slot PageBreaker::place(double height)
     return slot;
 }
 
+bool PageBreaker::needsNewPageFor(double height) const
+{
+    return m_pageHasBands && height > room() + kSlack && height <= freshRoom() + kSlack;
+}
+
 } // namespace rp::report

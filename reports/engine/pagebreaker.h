@@ -36,11 +36,19 @@ public:
     // Starts a new page whatever room is left.
     Slot breakPage();
 
+    // Whether bands of this total height, which are to stay on one page,
+    // must start a new page: they do not fit in the room left, this page
+    // already has bands, and a fresh page would hold them. Bands taller
+    // than a fresh page go down the pages one by one instead.
+    bool needsNewPageFor(double height) const;
+
     int page() const { return m_page; }
     int pageCount() const { return m_page + 1; }
     double y() const { return m_y; }
     double room() const { return m_m.body - m_m.pageFooter - m_y; }
     double footerY() const { return m_m.body - m_m.pageFooter; }
+    // Room below the page header and the repeated header of a new page.
+    double freshRoom() const { return m_m.body - m_m.pageFooter - m_m.pageHeader - m_repeated; }
 
 private:
     Metrics m_m;

@@ -1,9 +1,11 @@
 #include "reports/engine/pagepainter.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCache>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPageLayout>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -18,8 +20,6 @@ namespace rp::report {
 namespace {
 
 constexpr double U = PagePainter::kUnitsPerMm;
-constexpr double kInsetX = 0.5; // mm between a text and its frame
-constexpr double kInsetY = 0.2;
 
 // Rich text is laid out against a device of 2540 dpi, i.e. one pixel per
 // layout unit, whatever device it is finally drawn on.
@@ -43,7 +43,7 @@ void setupDocument(QTextDocument &doc, const QString &html, const TextStyle &sty
     f.setPointSizeF(style.size);
     doc.setDefaultFont(f);
     doc.setHtml(html);
-    doc.setTextWidth((width - 2 * kInsetX) * U);
+    doc.setTextWidth(std::max(1.0, (width - 2 * style.paddingX) * U));
 }
 
 QRectF toUnits(const QRectF &mm)
@@ -77,14 +77,34 @@ void drawFrame(QPainter &p, const PreparedItem &it)
         p.drawLine(r.bottomLeft(), r.bottomRight());
 }
 
+QRectF textArea(const PreparedItem &it)
+{
+    return toUnits(it.rect.adjusted(it.style.paddingX, it.style.paddingY, -it.style.paddingX, -it.style.paddingY));
+}
+
 void drawText(QPainter &p, const PreparedItem &it)
 {
     if (it.text.isEmpty())
         return;
-    const QRectF r = toUnits(it.rect.adjusted(kInsetX, kInsetY, -kInsetX, -kInsetY));
-    p.setFont(PagePainter::font(it.style));
+    QRectF r = textArea(it);
+    const QFont font = PagePainter::font(it.style);
+    p.setFont(font);
     p.setPen(it.color);
-    p.drawText(r, PagePainter::textFlags(it.style), it.text);
+    int flags = PagePainter::textFlags(it.style);
+    if (!it.overflow) {
+        p.drawText(r, flags, it.text);
+        return;
+    }
+    // A text that does not fit shows its beginning in whole lines rather
+    // than the cut middle of a centred block.
+    flags = (flags & ~Qt::AlignVertical_Mask) | Qt::AlignTop;
+    const double line = QFontMetricsF(font).lineSpacing();
+    const double lines = std::floor((r.height() + 0.01 * U) / line);
+    p.save();
+    p.setClipRect(QRectF(r.left(), r.top(), r.width(), lines >= 1 ? std::min(r.height() + 0.01 * U, lines * line) : r.height()),
+                  Qt::IntersectClip);
+    p.drawText(QRectF(r.left(), r.top(), r.width(), 1e7), flags, it.text);
+    p.restore();
 }
 
 void drawRichText(QPainter &p, const PreparedItem &it)
@@ -93,7 +113,7 @@ void drawRichText(QPainter &p, const PreparedItem &it)
     setupDocument(doc, it.text, it.style, it.rect.width());
     p.save();
     const QRectF r = toUnits(it.rect);
-    p.translate(r.left() + kInsetX * U, r.top() + kInsetY * U);
+    p.translate(r.left() + it.style.paddingX * U, r.top() + it.style.paddingY * U);
     const QRectF clip(0, 0, r.width(), r.height());
     p.setClipRect(clip, Qt::IntersectClip);
     QAbstractTextDocumentLayout::PaintContext ctx;
@@ -101,6 +121,19 @@ void drawRichText(QPainter &p, const PreparedItem &it)
     ctx.palette.setColor(QPalette::Text, Qt::black);
     doc.documentLayout()->draw(&p, ctx);
     p.restore();
+}
+
+// The preview repaints often; the few pictures of a report are scaled once
+// for each zoom.
+QImage scaledPicture(const QImage &picture, const QSize &size)
+{
+    static QCache<QString, QImage> cache(8);
+    const QString key = u"%1:%2x%3"_s.arg(picture.cacheKey()).arg(size.width()).arg(size.height());
+    if (const QImage *hit = cache.object(key))
+        return *hit;
+    QImage scaled = picture.scaled(size.expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    cache.insert(key, new QImage(scaled));
+    return scaled;
 }
 
 void drawPicture(QPainter &p, const PreparedItem &it)
@@ -113,6 +146,17 @@ void drawPicture(QPainter &p, const PreparedItem &it)
         s.scale(target.size(), Qt::KeepAspectRatio);
         target = QRectF(target.left() + (target.width() - s.width()) / 2, target.top() + (target.height() - s.height()) / 2,
                         s.width(), s.height());
+    }
+    // Pictures are kept at print resolution. A PDF or a printer takes them
+    // whole; on screen they are scaled down first with averaging, as a
+    // plain scaling drops their thin lines.
+    const QSizeF onDevice = p.transform().mapRect(target).size();
+    if (p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster && onDevice.width() * 1.5 < it.picture.width()) {
+        p.save();
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(target, scaledPicture(it.picture, onDevice.toSize()));
+        p.restore();
+        return;
     }
     p.drawImage(target, it.picture);
 }
@@ -148,21 +192,35 @@ int PagePainter::textFlags(const TextStyle &style)
     return flags;
 }
 
-double PagePainter::textHeight(const QString &text, const TextStyle &style, double width)
+QSizeF PagePainter::textSize(const QString &text, const TextStyle &style, double width)
 {
     if (text.isEmpty())
-        return 0;
+        return {0, 0};
     const QFontMetricsF fm(font(style));
-    const QRectF r = fm.boundingRect(QRectF(0, 0, std::max(1.0, (width - 2 * kInsetX) * U), 1e9),
-                                     textFlags(style) & ~(Qt::AlignVertical_Mask), text);
-    return r.height() / U + 2 * kInsetY;
+    const double room = std::max(1.0, (width - 2 * style.paddingX) * U);
+    QSizeF s;
+    // Most texts are one short line; measuring its advance is much cheaper
+    // than laying it out.
+    const double advance = text.contains(u'\n') ? room + 1 : fm.horizontalAdvance(text);
+    if (advance <= room) {
+        s = QSizeF(advance, fm.height());
+    } else {
+        const QRectF r = fm.boundingRect(QRectF(0, 0, room, 1e9), textFlags(style) & ~(Qt::AlignVertical_Mask), text);
+        s = r.size();
+    }
+    return {s.width() / U + 2 * style.paddingX, s.height() / U + 2 * style.paddingY};
+}
+
+double PagePainter::textHeight(const QString &text, const TextStyle &style, double width)
+{
+    return textSize(text, style, width).height();
 }
 
 double PagePainter::richTextHeight(const QString &html, const TextStyle &style, double width)
 {
     QTextDocument doc;
     setupDocument(doc, html, style, width);
-    return doc.documentLayout()->documentSize().height() / U + 2 * kInsetY;
+    return doc.documentLayout()->documentSize().height() / U + 2 * style.paddingY;
 }
 
 void PagePainter::scaleToMillimetres(QPainter &painter, double dpi)

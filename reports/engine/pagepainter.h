@@ -30,7 +30,10 @@ public:
     static QFont font(const TextStyle &style);
     static int textFlags(const TextStyle &style);
 
-    // Room a text needs at this width (mm), insets included.
+    // Room a text needs in an object this wide (mm), padding included: the
+    // width of its widest line (more than the object's when a word is
+    // longer than a line) and its height.
+    static QSizeF textSize(const QString &text, const TextStyle &style, double width);
     static double textHeight(const QString &text, const TextStyle &style, double width);
     static double richTextHeight(const QString &html, const TextStyle &style, double width);
 

@@ -29,6 +29,7 @@ struct PreparedItem
     std::shared_ptr<const BarcodeSymbol> barcode;
     QImage picture;
     bool keepAspect = true;
+    bool overflow = false; // the text does not fit: drawn from the top, clipped at the frame
 };
 
 struct PreparedPage
@@ -44,6 +45,22 @@ struct SearchHit
     QRectF rect;
 };
 
+// A text that does not fit its object even at the smallest font the
+// template allows, or that runs past the end of a page. It is printed
+// clipped; the preparation keeps a note of each one.
+struct Overflow
+{
+    int page = 0;              // 1-based
+    BandType band = BandType::ReportTitle;
+    int bandLine = 0;          // place of the band and the object in the template
+    int objectLine = 0, objectColumn = 0;
+    QString source;            // the object's text as the template writes it
+    QString text;              // the text that did not fit
+
+    // "сторінка 1, смуга reportTitle (рядок 12), об'єкт у рядку 14, позиція 7 «[client]»: …"
+    QString describe() const;
+};
+
 // The result of preparing a report: what the preview shows and what the
 // printer and the PDF writer render, page for page.
 class PreparedReport
@@ -51,6 +68,7 @@ class PreparedReport
 public:
     QString title;
     QList<PreparedPage> pages;
+    QList<Overflow> overflows; // in page order
 
     // Our own file format for prepared reports ("*.rpr"): a data stream
     // with a signature, so any other file is refused on opening.

@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -18,10 +21,55 @@ QString ErrorDetails::text() const
     return m_message;
 }
 
-TextParts parseTextParts(const QString &text)
+QStringList textFunctionNames()
 {
-    TextParts parts;
+    return {u"MONEY"_s, u"WORDS"_s, u"SUM"_s, u"LINE#"_s};
+}
+
+namespace {
+
+// "MONEY(SUM(sumav))" → functions {MONEY, SUM}, name "sumav". A name
+// without the look of a call stays a variable name, exactly as written.
+bool parseValue(const QString &expression, TextPart &part, QString *error)
+{
+    static const QRegularExpression call(u"^([A-Z][A-Z0-9_]*#?)\\((.*)\\)$"_s);
+    QString rest = expression;
+    for (;;) {
+        const QRegularExpressionMatch m = call.match(rest);
+        if (!m.hasMatch())
+            break;
+        const QString function = m.captured(1);
+        if (!textFunctionNames().contains(function)) {
+            if (error)
+                *error = u"Невідома функція «%1» у [%2]; можливі: %3"_s.arg(function, expression, textFunctionNames().join(u", "_s));
+            return false;
+        }
+        part.functions << function;
+        rest = m.captured(2).trimmed();
+    }
+    if (rest.isEmpty()) {
+        if (error)
+            *error = u"Функції у [%1] бракує назви змінної"_s.arg(expression);
+        return false;
+    }
+    part.name = rest;
+    return true;
+}
+
+} // namespace
+
+bool parseTextParts(const QString &text, TextParts *parts, bool separators, QString *error)
+{
+    parts->clear();
     QString literal;
+    auto flush = [&] {
+        if (!literal.isEmpty()) {
+            TextPart part;
+            part.text = literal;
+            parts->append(part);
+        }
+        literal.clear();
+    };
     qsizetype i = 0;
     while (i < text.size()) {
         const QChar c = text.at(i);
@@ -30,10 +78,26 @@ TextParts parseTextParts(const QString &text)
             while (j < text.size() && text.at(j) != u']' && text.at(j) != u'\n' && text.at(j) != u'[')
                 ++j;
             if (j < text.size() && text.at(j) == u']' && j > i + 1) {
-                if (!literal.isEmpty())
-                    parts.append({literal, false});
-                literal.clear();
-                parts.append({text.mid(i + 1, j - i - 1), true});
+                flush();
+                TextPart part;
+                part.text = text.mid(i + 1, j - i - 1);
+                part.variable = true;
+                if (!parseValue(part.text, part, error))
+                    return false;
+                parts->append(part);
+                i = j + 1;
+                continue;
+            }
+        } else if (c == u'{' && separators) {
+            qsizetype j = i + 1;
+            while (j < text.size() && text.at(j) != u'}' && text.at(j) != u'\n' && text.at(j) != u'{')
+                ++j;
+            if (j < text.size() && text.at(j) == u'}') {
+                flush();
+                TextPart part;
+                part.text = text.mid(i + 1, j - i - 1);
+                part.separator = true;
+                parts->append(part);
                 i = j + 1;
                 continue;
             }
@@ -41,9 +105,29 @@ TextParts parseTextParts(const QString &text)
         literal += c;
         ++i;
     }
-    if (!literal.isEmpty())
-        parts.append({literal, false});
+    flush();
+    return true;
+}
+
+TextParts parseTextParts(const QString &text)
+{
+    TextParts parts;
+    parseTextParts(text, &parts);
     return parts;
+}
+
+QString bandTypeName(BandType type)
+{
+    switch (type) {
+    case BandType::ReportTitle: return u"reportTitle"_s;
+    case BandType::PageHeader: return u"pageHeader"_s;
+    case BandType::MasterHeader: return u"masterHeader"_s;
+    case BandType::MasterData: return u"masterData"_s;
+    case BandType::MasterFooter: return u"masterFooter"_s;
+    case BandType::ReportSummary: return u"reportSummary"_s;
+    case BandType::PageFooter: return u"pageFooter"_s;
+    }
+    return {};
 }
 
 namespace {
@@ -154,6 +238,28 @@ private:
         return true;
     }
 
+    // "1" for all sides, or "1 0.5": left and right, then top and bottom.
+    bool padding(TextStyle &style)
+    {
+        const QStringList v = m_xml.attributes().value(u"padding"_s).toString().split(u' ', Qt::SkipEmptyParts);
+        QList<double> d;
+        for (const QString &s : v) {
+            bool ok = false;
+            d << s.toDouble(&ok);
+            if (!ok || d.last() < 0) {
+                fail(u"Атрибут «padding»: одне або два невід'ємні числа (ліворуч і праворуч, зверху і знизу)"_s);
+                return false;
+            }
+        }
+        if (d.isEmpty() || d.size() > 2) {
+            fail(u"Атрибут «padding»: одне або два невід'ємні числа (ліворуч і праворуч, зверху і знизу)"_s);
+            return false;
+        }
+        style.paddingX = d[0];
+        style.paddingY = d.size() == 2 ? d[1] : d[0];
+        return true;
+    }
+
     bool readPage()
     {
         if (!allowOnly({u"size"_s, u"width"_s, u"height"_s, u"orientation"_s, u"margins"_s}))
@@ -214,7 +320,13 @@ private:
             fail(u"Поля сторінки більші за саму сторінку"_s);
             return false;
         }
+        int groups = 0;
         while (m_xml.readNextStartElement()) {
+            if (m_xml.name() == u"keepTogether") {
+                if (!readKeepTogether(page, groups++))
+                    return false;
+                continue;
+            }
             if (m_xml.name() != u"band") {
                 fail(u"Невідомий елемент <%1> у <page>"_s.arg(m_xml.name()));
                 return false;
@@ -230,9 +342,38 @@ private:
         return true;
     }
 
+    // Bands printed on one page: all reportTitle or all reportSummary, as
+    // these are printed in file order without other bands between them.
+    bool readKeepTogether(TemplatePage &page, int group)
+    {
+        if (!allowOnly({}))
+            return false;
+        const qsizetype first = page.bands.size();
+        while (m_xml.readNextStartElement()) {
+            if (m_xml.name() != u"band") {
+                fail(u"У <keepTogether> можуть бути лише смуги <band>, а не <%1>"_s.arg(m_xml.name()));
+                return false;
+            }
+            if (!readBand(page))
+                return false;
+            Band &b = page.bands.last();
+            if ((b.type != BandType::ReportTitle && b.type != BandType::ReportSummary)
+                || (page.bands.size() > first + 1 && b.type != page.bands[first].type)) {
+                m_error = ErrorDetails(u"У <keepTogether> можуть бути лише смуги reportTitle або лише reportSummary"_s, b.line, b.column);
+                return false;
+            }
+            b.keepGroup = group;
+        }
+        if (m_xml.hasError()) {
+            fail(xmlMessage());
+            return false;
+        }
+        return true;
+    }
+
     bool readBand(TemplatePage &page)
     {
-        if (!allowOnly({u"type"_s, u"height"_s, u"dataset"_s}))
+        if (!allowOnly({u"type"_s, u"height"_s, u"dataset"_s, u"keepWithRows"_s}))
             return false;
         Band band;
         band.line = int(m_xml.lineNumber());
@@ -257,6 +398,18 @@ private:
         if (!number(u"height"_s, band.height, true))
             return false;
         band.dataset = m_xml.attributes().value(u"dataset"_s).toString();
+        if (m_xml.attributes().hasAttribute(u"keepWithRows"_s)) {
+            bool ok = false;
+            band.keepWithRows = m_xml.attributes().value(u"keepWithRows"_s).toInt(&ok);
+            if (!ok || band.keepWithRows < 0) {
+                fail(u"Атрибут «keepWithRows» має бути цілим числом від 0"_s);
+                return false;
+            }
+            if (band.type != BandType::ReportSummary) {
+                fail(u"Атрибут «keepWithRows» має лише смуга reportSummary"_s);
+                return false;
+            }
+        }
         if (band.type == BandType::MasterData && band.dataset.isEmpty()) {
             fail(u"Смуга masterData потребує атрибута «dataset»"_s);
             return false;
@@ -285,10 +438,10 @@ private:
         if (tag == u"text") {
             obj.kind = ObjectKind::Text;
             allowed << u"font"_s << u"size"_s << u"bold"_s << u"italic"_s << u"underline"_s << u"align"_s
-                    << u"valign"_s << u"wrap"_s << u"color"_s;
+                    << u"valign"_s << u"wrap"_s << u"color"_s << u"shrink"_s << u"padding"_s;
         } else if (tag == u"richtext") {
             obj.kind = ObjectKind::RichText;
-            allowed << u"font"_s << u"size"_s;
+            allowed << u"font"_s << u"size"_s << u"padding"_s;
         } else if (tag == u"barcode") {
             obj.kind = ObjectKind::Barcode;
             allowed << u"type"_s << u"showText"_s;
@@ -349,6 +502,14 @@ private:
                 fail(u"Розмір шрифту має бути більшим за 0"_s);
                 return false;
             }
+            if (!number(u"shrink"_s, obj.shrink))
+                return false;
+            if (obj.shrink > obj.style.size) {
+                fail(u"Атрибут «shrink» (найменший розмір шрифту) не може перевищувати «size»"_s);
+                return false;
+            }
+            if (attrs.hasAttribute(u"padding"_s) && !padding(obj.style))
+                return false;
             int h = Qt::AlignLeft, v = Qt::AlignTop;
             const QString align = attrs.value(u"align"_s).toString();
             if (align == u"center")
@@ -397,7 +558,12 @@ private:
             return false;
         }
         obj.text = content;
-        obj.parts = parseTextParts(content);
+        QString why;
+        if (!parseTextParts(content, &obj.parts, obj.kind == ObjectKind::Text, &why)) {
+            m_error = ErrorDetails(why, obj.line, obj.column);
+            return false;
+        }
+        obj.list = std::any_of(obj.parts.cbegin(), obj.parts.cend(), [](const TextPart &p) { return p.separator; });
         return true;
     }
 

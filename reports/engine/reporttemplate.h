@@ -9,21 +9,33 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 namespace rp::report {
 
 // All lengths of a template are millimetres; font sizes are points.
 
-// One piece of an object's text: literal text or a variable "[name]".
+// One piece of an object's text: literal text, a value "[name]" or
+// "[FUNCTION(name)]", or a separator "{, }" that prints only between two
+// parts of the text that are not empty.
 struct TextPart
 {
-    QString text;
-    bool variable = false;
+    QString text;           // literal or separator text; a value's expression as written
+    bool variable = false;  // a value
+    bool separator = false;
+    QString name;           // a value: the variable the functions apply to
+    QStringList functions;  // a value: outermost first, e.g. {MONEY, SUM} for MONEY(SUM(sumav))
 };
 using TextParts = QList<TextPart>;
 
-// Splits "№ [n_nakl] від [data]" into literal and variable parts. A "[" with
-// no closing "]" on the same line is literal text.
+// The functions a value may call (README.md tells what each does).
+QStringList textFunctionNames();
+
+// Splits "№ [n_nakl] від [data]" into literal and value parts. A "[" with no
+// closing "]" on the same line is literal text. With separators, "{…}" on one
+// line is a separator part. An unknown function is an error (false, with
+// the reason in error).
+bool parseTextParts(const QString &text, TextParts *parts, bool separators = false, QString *error = nullptr);
 TextParts parseTextParts(const QString &text);
 
 enum class ObjectKind { Text, Barcode, Picture, RichText, Line, Rect };
@@ -37,6 +49,8 @@ struct TextStyle
     bool underline = false;
     int align = 0x0001 | 0x0020; // Qt::AlignLeft | Qt::AlignTop
     bool wrap = true;
+    double paddingX = 0.5; // mm between the text and the object's left and right edges
+    double paddingY = 0.2; // mm between the text and its top and bottom edges
 };
 
 struct Frame
@@ -60,6 +74,8 @@ public:
     QColor fill;          // invalid: transparent
     QColor color = Qt::black;
     bool stretch = false; // grows downwards to hold its text
+    double shrink = 0;    // points: smallest font size to try before growing or clipping; 0 = never
+    bool list = false;    // the text has separators: parts whose values are all empty drop out
     QString barcodeType;
     bool showBarcodeText = true;
     QString pictureFile;  // as written in the template
@@ -75,10 +91,14 @@ struct Band
 {
     BandType type = BandType::ReportTitle;
     double height = 0;
-    QString dataset; // master data only
+    QString dataset;     // master data only
+    int keepGroup = -1;  // bands of one <keepTogether> share a number
+    int keepWithRows = 0; // summary: the last rows of the table before it that stay on its page
     QList<ReportObject> objects;
     int line = 0, column = 0;
 };
+
+QString bandTypeName(BandType type);
 
 struct TemplatePage
 {

@@ -2,10 +2,14 @@
 #include "session/usercontext.h"
 #include "db/connection.h"
 #include "platform/clock.h"
+#include "platform/formats.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
+#include "tests/support/tcprelay.h"
 #include "tests/support/testsupport.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,7 +17,9 @@
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -24,48 +30,33 @@ namespace {
 
 const QString kWrong = u"Перевірка логіну та паролю ... Помилка! Даних не знайдено."_s;
 const QString kBlocked = u"Завантаження даних користувача ... Ваш аккаунт заблоковано! Зверніться до адміністратора."_s;
+const QString kCheck = u"Перевірка логіну та паролю ... "_s;
+const QString kVersionCheck = u"Перевірка оновлень ... "_s;
+// The relay of the stalled-server cases: a loopback address of this suite's own.
+const QString kRelayHost = test::relayHost(5);
 
-// One account of its own per test, on a point of its own, so tests never
-// depend on each other's history rows.
-struct Account
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject
 {
-    QString login;
-    QString password;
-    QString fio;
-    qint64 id = 0;
+public:
+    PaintCounter(QWidget *widget, int &count)
+        : m_count(count)
+    {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++m_count;
+        return false;
+    }
+
+private:
+    int &m_count;
 };
 
-int g_serial = 0;
-// Logins stay unique also when the suite runs again against the same server.
-const QString g_run = QString::number(QDateTime::currentMSecsSinceEpoch() % 100000000, 36).toUpper();
-
-Account makeAccount(const QString &password = u"secret"_s, int active = 1, int level = 2,
-                    bool withOwnClientRow = true, const QString &login = {})
-{
-    ++g_serial;
-    Account a;
-    a.login = login.isEmpty() ? u"T%1U%2"_s.arg(g_serial).arg(g_run) : login;
-    a.password = password;
-    a.fio = u"Тестенко Ґео %1 %2"_s.arg(g_serial).arg(g_run);
-    const QVariant point = test::adminValue(
-        u"insert into client (id, name, dyrector, np_pdv, k1, k2, nacinka, client_type, group_cod) "
-                       "values (0, :name, 'Директор', '1234567890', 1.1, 1.25, 15, 1, 0) returning id"_s,
-        {{u"name"_s, u"Тестова точка %1 %2"_s.arg(g_serial).arg(g_run)}});
-    if (withOwnClientRow)
-        test::adminExec(u"insert into client (id, name, client_type, group_cod) values (0, :name, 1, 7)"_s,
-                        {{u"name"_s, a.fio}});
-    a.id = test::adminValue(u"insert into region_user (id, name, pass, access_level, is_active, comment, "
-                                           "client_cod, adres, fio, db_name) values (0, :login, :pass, :level, :active, "
-                                           "'', :point, 'м. Київ', :fio, 'Київ') returning id"_s,
-                            {{u"login"_s, a.login},
-                             {u"pass"_s, a.password},
-                             {u"level"_s, level},
-                             {u"active"_s, active},
-                             {u"point"_s, point},
-                             {u"fio"_s, a.fio}})
-               .toLongLong();
-    return a;
-}
+using test::Account;
+using test::makeAccount;
 
 QList<QVariantList> history(const QString &login)
 {
@@ -133,6 +124,9 @@ private slots:
 
     void cleanup()
     {
+        Formats::setLocale(QLocale::system());
+        Clock::freezeAt({});
+        Clock::setShiftSeconds(0);
         delete statuses;
         delete form;
         delete termination;
@@ -267,31 +261,74 @@ private slots:
         QVERIFY(form->SpeedButton3->isEnabled());
     }
 
+    // The check itself, away from the server: times as times, the server's
+    // cut to whole seconds, the difference truncated; what cannot be read
+    // refuses.
+    void clockCheck_data()
+    {
+        QTest::addColumn<QDateTime>("workstation");
+        QTest::addColumn<QDateTime>("server");
+        QTest::addColumn<bool>("refused");
+        const QDateTime t(QDate(2024, 3, 5), QTime(14, 23, 37, 700));
+        QTest::newRow("same time") << t << t << false;
+        QTest::newRow("180.9 s ahead of the server's whole second") << t.addMSecs(180200) << t << false;
+        QTest::newRow("181 s ahead") << t.addMSecs(181 * 1000 - 700) << t << true;
+        QTest::newRow("180 s behind") << t.addMSecs(-180 * 1000 - 700) << t << false;
+        QTest::newRow("181 s behind") << t.addMSecs(-181 * 1000 - 700) << t << true;
+        const QDateTime midnight(QDate(2024, 3, 5), QTime(23, 59, 59));
+        QTest::newRow("over midnight, 180 s") << midnight.addSecs(180) << midnight << false;
+        QTest::newRow("over midnight, 181 s") << midnight.addSecs(181) << midnight << true;
+        QTest::newRow("a day apart") << t.addDays(1) << t << true;
+        QTest::newRow("server time unreadable") << t << QDateTime() << true;
+        QTest::newRow("workstation time unreadable") << QDateTime() << t << true;
+    }
+    void clockCheck()
+    {
+        QFETCH(QDateTime, workstation);
+        QFETCH(QDateTime, server);
+        QFETCH(bool, refused);
+        QCOMPARE(clockDiffers(workstation, server), refused);
+    }
+
+    // The whole login against the server's clock, also under a workstation
+    // locale with a 12-hour time ("2:23:37 PM"), whose text does not read
+    // back as a time.
     void clockDifference_data()
     {
+        QTest::addColumn<QString>("locale");
         QTest::addColumn<int>("shift");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("180 s ahead") << 180 << false;
-        QTest::newRow("181 s ahead") << 181 << true;
-        QTest::newRow("180 s behind") << -180 << false;
-        QTest::newRow("181 s behind") << -181 << true;
+        for (const QString &locale : {u"uk_UA"_s, u"en_US"_s}) {
+            const QByteArray l = locale.toLatin1();
+            QTest::addRow("%s, 180 s ahead", l.constData()) << locale << 180 << false;
+            QTest::addRow("%s, 181 s ahead", l.constData()) << locale << 181 << true;
+            QTest::addRow("%s, 180 s behind", l.constData()) << locale << -180 << false;
+            QTest::addRow("%s, 181 s behind", l.constData()) << locale << -181 << true;
+        }
     }
     void clockDifference()
     {
+        QFETCH(QString, locale);
         QFETCH(int, shift);
         QFETCH(bool, refused);
         const Account a = makeAccount();
-        // The server's time reaches the check in whole seconds; a workstation
-        // clock stopped on a whole second makes the difference exact.
-        while (QTime::currentTime().msec() > 300)
-            QTest::qWait(20);
-        QDateTime base = QDateTime::currentDateTime();
-        base.setTime(QTime(base.time().hour(), base.time().minute(), base.time().second()));
-        Clock::freezeAt(base);
-        Clock::setShiftSeconds(shift);
+        Formats::setLocale(QLocale(locale));
+        QVERIFY(locale != u"en_US"_s || Formats::longTimeFormat().contains(u"AP"_s, Qt::CaseInsensitive));
+        // The server's time reaches the check cut to whole seconds: the
+        // workstation's clock stops on a whole second just before the check
+        // asks the server (the same machine's clock), so the difference is
+        // exactly the shift.
+        connect(form, &TLoginForm::StatusChanged, form, [shift](const QString &text) {
+            if (text != u"Перевірка дати ..."_s)
+                return;
+            while (QTime::currentTime().msec() > 300)
+                QThread::msleep(10);
+            QDateTime now = QDateTime::currentDateTime();
+            now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+            Clock::freezeAt(now);
+            Clock::setShiftSeconds(shift);
+        });
         login(a.login, a.password);
-        Clock::freezeAt({});
-        Clock::setShiftSeconds(0);
         QCOMPARE(termination->requested(), refused);
         QCOMPARE(messages->messages().size(), refused ? 1 : 0);
         if (refused) {
@@ -319,8 +356,7 @@ private slots:
         QFETCH(int, earlierRows);
         QFETCH(QString, left);
         QFETCH(bool, blocked);
-        ++g_serial;
-        const QString name = u"PWRULE%1X%2"_s.arg(g_serial).arg(g_run);
+        const QString name = test::uniqueName(u"PWRULE"_s);
         const Account a = makeAccount(name.toLower(), 1, 2, true, name);
         for (int i = 0; i < earlierRows; ++i)
             test::adminExec(u"insert into mhistory values (null, :l, 'x', current_timestamp, '1.2.3.4', 0, 0)"_s,
@@ -362,15 +398,18 @@ private slots:
     {
         QTest::addColumn<QString>("version");
         QTest::addColumn<bool>("offered");
-        QTest::newRow("3.9") << u"3.9"_s << true;
-        QTest::newRow("3.10 sorts before 3.8") << u"3.10"_s << false;
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("3.9") << u"3.9"_s << true << true;
+        QTest::newRow("3.9, the installer cannot be started") << u"3.9"_s << true << false;
+        QTest::newRow("3.10 sorts before 3.8") << u"3.10"_s << false << true;
     }
     void newerVersion()
     {
         QFETCH(QString, version);
         QFETCH(bool, offered);
+        QFETCH(bool, starts);
         QStringList started;
-        setProgramStarter([&](const QString &path) { started << path; return true; });
+        setProgramStarter([&](const QString &path) { started << path; return starts; });
         test::adminExec(u"insert into m_program (id, version, reliz) values (9001, :v, :v)"_s, {{u"v"_s, version}});
         login(u"DEMO"_s, u"demo123"_s);
         test::adminExec(u"delete from m_program where id = 9001"_s);
@@ -381,7 +420,6 @@ private slots:
             return;
         }
         QVERIFY2(started == QStringList{installer}, story().constData());
-        QVERIFY(termination->requested());
         QCOMPARE(form->Label1->text(), u"Завантажую оновлення ... ОК"_s);
         QFile f(installer);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -390,6 +428,19 @@ private slots:
         QCOMPARE(f.readAll(), original.readAll());
         QVERIFY(!form->Gauge1->isVisible());
         QVERIFY(form->result() != int(QDialog::Accepted));
+        QCOMPARE(termination->requested(), starts);
+        if (starts) {
+            QVERIFY(messages->messages().isEmpty());
+            QVERIFY(!form->isVisible());
+            return;
+        }
+        // Said so, and "Вхід" usable again for another try.
+        QCOMPARE(messages->messages().size(), 1);
+        QCOMPARE(messages->messages().first().icon, MsgIcon::Error);
+        QVERIFY2(messages->messages().first().text.startsWith(u"Не вдалося запустити інсталятор"_s),
+                 qPrintable(messages->messages().first().text));
+        QVERIFY(form->SpeedButton3->isEnabled());
+        QVERIFY(form->isVisible());
     }
 
     void failedDownloadStartsNothing_data()
@@ -437,6 +488,179 @@ private slots:
         QFile f(installer);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("earlier"));
+    }
+
+    // Texts the login and password columns cannot hold belong to no
+    // account: the refusal of a wrong password, never a database fault.
+    void textsTheColumnsCannotHold_data()
+    {
+        QTest::addColumn<bool>("ownLogin");    // the account's login, or the typed one
+        QTest::addColumn<QString>("typedLogin");
+        QTest::addColumn<QString>("typedPassword");
+        QTest::addColumn<QString>("storedLogin");
+        QTest::addColumn<QString>("storedPassword");
+        const QString longText = QString(300, u'Ж');
+        const QString longLogin = u"L"_s + test::runTag() + longText;
+        QTest::newRow("login longer than its column")
+            << false << longLogin << u"secret"_s << longLogin.left(kLoginWidth) << u"secret"_s;
+        QTest::newRow("password longer than its column")
+            << true << QString() << longText << QString() << longText.left(kLoginWidth);
+        QTest::newRow("login outside the code page")
+            << false << u"ЛОГІН中%1"_s.arg(test::runTag()) << u"secret"_s << u"ЛОГІН?%1"_s.arg(test::runTag()) << u"secret"_s;
+        QTest::newRow("password outside the code page")
+            << true << QString() << u"пароль中"_s << QString() << u"пароль?"_s;
+    }
+    void textsTheColumnsCannotHold()
+    {
+        QFETCH(bool, ownLogin);
+        QFETCH(QString, typedLogin);
+        QFETCH(QString, typedPassword);
+        QFETCH(QString, storedLogin);
+        QFETCH(QString, storedPassword);
+        const Account a = makeAccount();
+        if (ownLogin)
+            typedLogin = storedLogin = a.login;
+        QCOMPARE(form->Edit1->maxLength(), kLoginWidth);
+        QCOMPARE(form->Edit2->maxLength(), kLoginWidth);
+        login(typedLogin, typedPassword);
+        QVERIFY2(form->Label1->text() == kWrong, story().constData());
+        QVERIFY(messages->messages().isEmpty());
+        QVERIFY(form->SpeedButton3->isEnabled());
+        QCOMPARE(form->result(), int(QDialog::Rejected));
+        // The attempt is recorded as the columns can hold it.
+        const auto rows = test::adminRows(u"select pass, is_ok, user_cod from mhistory where login = :l"_s,
+                                          {{u"l"_s, storedLogin}});
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0][0].toString(), storedPassword);
+        QCOMPARE(rows[0][1].toInt(), 0);
+    }
+
+    // Escape and a close request of the window system never end the login
+    // window; only "X" does. Mid-attempt the sequence runs on to its end.
+    void onlyTheCloseButtonEndsTheWindow_data()
+    {
+        QTest::addColumn<QString>("when"); // a status text, or empty for idle
+        QTest::addColumn<bool>("rightPassword");
+        QTest::addColumn<bool>("escape"); // else the window system's close
+        QTest::newRow("idle, Escape") << QString() << true << true;
+        QTest::newRow("idle, close request") << QString() << true << false;
+        QTest::newRow("checking a right password, Escape") << kCheck << true << true;
+        QTest::newRow("checking a wrong password, Escape") << kCheck << false << true;
+        QTest::newRow("loading the dictionaries, close request") << u"Завантаження довідників ..."_s << true << false;
+    }
+    void onlyTheCloseButtonEndsTheWindow()
+    {
+        QFETCH(QString, when);
+        QFETCH(bool, rightPassword);
+        QFETCH(bool, escape);
+        const Account a = makeAccount();
+        auto attempt = [this, escape] {
+            if (escape)
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form, Qt::Key_Escape);
+            else
+                form->close();
+        };
+        if (when.isEmpty()) {
+            QVERIFY(QTest::qWaitForWindowActive(form));
+            attempt();
+            QVERIFY(form->isVisible());
+            QVERIFY(!termination->requested());
+            return;
+        }
+        bool tried = false;
+        connect(form, &TLoginForm::StatusChanged, form, [&](const QString &text) {
+            if (text == when && !tried) {
+                tried = true;
+                attempt();
+            }
+        });
+        login(a.login, rightPassword ? a.password : u"wrong"_s);
+        QVERIFY(tried);
+        QVERIFY(!termination->requested());
+        if (rightPassword) {
+            QVERIFY2(form->result() == QDialog::Accepted, story().constData());
+            QCOMPARE(userContext().LOGIN, a.login);
+        } else {
+            QVERIFY(form->isVisible());
+            QCOMPARE(form->Label1->text(), kWrong);
+            QVERIFY(form->SpeedButton3->isEnabled());
+        }
+    }
+
+    // Tab goes login, password, "Вхід", then "_" and "X" (Space on "_"
+    // minimises the program, so it must not follow the password), and each
+    // button shows that it has the focus.
+    void tabOrderAndVisibleFocus()
+    {
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QCOMPARE(QApplication::focusWidget(), form->Edit1);
+        const QList<QWidget *> order{form->Edit2, form->SpeedButton3, form->SpeedButton2, form->SpeedButton1,
+                                     form->Edit1};
+        for (QWidget *expected : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), expected);
+        }
+        for (QToolButton *b : {form->SpeedButton3, form->SpeedButton2, form->SpeedButton1}) {
+            form->Edit1->setFocus();
+            QVERIFY(!b->hasFocus());
+            const QImage plain = b->grab().toImage();
+            b->setFocus(Qt::TabFocusReason);
+            QVERIFY(b->hasFocus());
+            const QImage focused = b->grab().toImage();
+            QVERIFY2(plain != focused, qPrintable(b->objectName()));
+            test::keepPicture(focused, u"login_focus_"_s + b->objectName());
+        }
+    }
+
+    // A server that stops answering (its packets dropped, not refused): the
+    // connect gives up within its bound with the connection message, the
+    // window repaints meanwhile, and "Вхід" is usable again.
+    void stalledServer_data()
+    {
+        QTest::addColumn<int>("bound");
+        QTest::newRow("shortened bound") << 3000;
+        QTest::newRow("the program's own bound") << 0;
+    }
+    void stalledServer()
+    {
+        QFETCH(int, bound);
+        test::StalledServer stalled(kRelayHost, bound);
+        QVERIFY(stalled.isListening());
+        bound = db::Connection::openTimeout();
+        QVERIFY(bound <= 20000);
+        int paints = 0;
+        PaintCounter counter(form->Label1, paints);
+        QTimer poke;
+        connect(&poke, &QTimer::timeout, form->Label1, [this] { form->Label1->update(); });
+        poke.start(100);
+        QElapsedTimer waited;
+        waited.start();
+        login(u"DEMO"_s, u"demo123"_s);
+        const qint64 elapsed = waited.elapsed();
+        QCOMPARE(stalled.relay().connections(), 1);
+        QCOMPARE(form->Label1->text(), u"З'єднання з сервером ... Помилка! Перевірте наявність інтернету"_s);
+        QVERIFY2(elapsed <= bound + 1500, qPrintable(QString::number(elapsed)));
+        QVERIFY2(paints >= elapsed / 100 / 2, qPrintable(u"%1 paints in %2 ms"_s.arg(paints).arg(elapsed)));
+        QVERIFY(form->SpeedButton3->isEnabled());
+        QVERIFY(messages->messages().isEmpty());
+    }
+
+    // "X" during a stalled connect ends the window at once; the sequence
+    // goes no further once the connect gives up.
+    void closeButtonDuringAStalledConnect()
+    {
+        test::StalledServer stalled(kRelayHost, 3000);
+        QVERIFY(stalled.isListening());
+        bool hiddenAtOnce = false;
+        QTimer::singleShot(500, form, [&] {
+            QTest::mouseClick(form->SpeedButton1, Qt::LeftButton);
+            hiddenAtOnce = !form->isVisible();
+        });
+        login(u"DEMO"_s, u"demo123"_s);
+        QVERIFY(hiddenAtOnce);
+        QVERIFY(termination->requested());
+        QCOMPARE(form->result(), int(QDialog::Rejected));
+        QVERIFY(!statusTexts().contains(kVersionCheck));
     }
 
     void closeButtonEndsTheProgram()

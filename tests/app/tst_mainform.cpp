@@ -3,15 +3,18 @@
 #include "session/usercontext.h"
 #include "db/connection.h"
 #include "platform/messages.h"
+#include "tests/support/tcprelay.h"
 #include "tests/support/testsupport.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QProcess>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -22,20 +25,13 @@ using namespace rp;
 
 namespace {
 const QString kDenied = u"Доступ заборонено!"_s;
+// The relay of the stalled-link cases: a loopback address of this suite's own.
+const QString kRelayHost = test::relayHost(6);
 
 // Answers the modal login window once it is up.
 void whenLoginShows(const std::function<void(TLoginForm *)> &action)
 {
-    auto *t = new QTimer;
-    t->setInterval(20);
-    QObject::connect(t, &QTimer::timeout, [t, action] {
-        if (auto *login = qobject_cast<TLoginForm *>(QApplication::activeModalWidget())) {
-            t->stop();
-            t->deleteLater();
-            action(login);
-        }
-    });
-    t->start();
+    test::whenModal<TLoginForm>(action);
 }
 
 QStringList captions(const test::MessageRecorder &m)
@@ -212,6 +208,59 @@ private slots:
         QCOMPARE(lines[2], u"Завантажте нову версію з "_s);
         QCOMPARE(lines[4], u"Розділ \"Файловий архів\""_s);
         QCOMPARE(lines[6], u"Програма буде автоматично закрита!"_s);
+    }
+
+    // A server that stops answering (packets dropped, not refused): the
+    // watchdog's inquiry runs off the window's thread, so the window keeps
+    // working; the link is reported lost once an inquiry has waited 10 s,
+    // and closing the window meanwhile does not hang on the dead link.
+    void watchdogNoticesAStalledLink_data()
+    {
+        QTest::addColumn<bool>("closeMeanwhile");
+        QTest::newRow("reported") << false;
+        QTest::newRow("window closed meanwhile") << true;
+    }
+    void watchdogNoticesAStalledLink()
+    {
+        QFETCH(bool, closeMeanwhile);
+        test::MessageRecorder messages;
+        test::TerminationRecorder termination;
+        test::TcpRelay relay(kRelayHost, 4050, test::serverHost(), 4050);
+        QVERIFY(relay.isListening());
+        TMainForm form; // not shown: showing it starts the login
+        db::Connection::main().open(kRelayHost);
+        form.StartWork();
+        QTest::qWait(1500);
+        QVERIFY(messages.messages().isEmpty());
+
+        relay.setForwarding(false);
+        QElapsedTimer stalled;
+        stalled.start();
+        QSet<QString> dates; // the date panel goes on ticking
+        QTimer look;
+        connect(&look, &QTimer::timeout, &form, [&] { dates << form.statusPanel(3)->text(); });
+        look.start(200);
+        if (closeMeanwhile) {
+            QTest::qWait(3000);
+            QElapsedTimer closing;
+            closing.start();
+            QVERIFY(form.close());
+            QVERIFY2(closing.elapsed() < 3000, qPrintable(QString::number(closing.elapsed())));
+            QVERIFY(!db::Connection::main().isOpen());
+            QVERIFY(messages.messages().isEmpty());
+            QVERIFY(dates.size() >= 2);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(termination.requested(), 16000);
+        const qint64 elapsed = stalled.elapsed();
+        // The inquiry that found no answer started within a tick of the
+        // stall and was given 10 s; a tick later it is reported.
+        QVERIFY2(elapsed >= 9000 && elapsed <= 13000, qPrintable(QString::number(elapsed)));
+        QVERIFY2(dates.size() >= 8, qPrintable(QStringList(dates.values()).join(u", "_s)));
+        QCOMPARE(messages.messages().size(), 1);
+        QCOMPARE(messages.messages().first().text, u"З'єднання перервано,програма буде закрита! Запустіть ще раз"_s);
+        QVERIFY(!form.watchdog()->isActive());
+        QVERIFY(!db::Connection::main().isOpen());
     }
 
     // Last: it stops the test server and starts it again.

@@ -102,6 +102,21 @@ private slots:
         QCOMPARE(count(u"select count(*) from imetable"_s), before + 60);
     }
 
+    // One account's volume, for measuring its statistics.
+    void oneAccount()
+    {
+        const QString all = u"select count(*) from operate where opercode = 1"_s;
+        const QString parts = u"select count(*) from operate where opercode = 1 and region_user_in = 2"_s;
+        const qint64 before = count(all);
+        const qint64 partsBefore = count(parts);
+        gendata::Options o;
+        o.operations = 80;
+        o.account = 2;
+        gendata::generate(m_owner, o);
+        QCOMPARE(count(all), before + 80);
+        QCOMPARE(count(parts), partsBefore + 80);
+    }
+
     void databaseWithoutPointsIsRefused()
     {
         db::Query(m_owner, u"update region_user set is_active = 0"_s).exec();

@@ -4,14 +4,20 @@
 #include "app/mainform.h"
 #include "session/usercontext.h"
 #include "db/connection.h"
+#include "grid/view/mgtools.h"
 #include "grid/view/mgview.h"
 #include "platform/clock.h"
+#include "platform/desktop.h"
 #include "platform/formats.h"
 #include "platform/messages.h"
+#include "platform/paths.h"
+#include "tests/gridview/gridtoolstest.h"
 #include "tests/support/testsupport.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QJsonArray>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -53,6 +59,7 @@ private slots:
     void initTestCase()
     {
         setPauseScale(0);
+        installGridTools();
         db::Connection::main().open(test::serverHost());
         test::adminExec(u"delete from mhistory where ip starting with 'hist-'"_s);
         addLogin(kUser, 1, u"hist-1d"_s);
@@ -144,6 +151,40 @@ private slots:
         db::Connection::main().open(test::serverHost());
         QCOMPARE(messages.messages().size(), 1); // the general error report
         QCOMPARE(form.View->Data().RowCount(), 0);
+    }
+
+    // The history goes to the spreadsheet programs as any grid does.
+    void exportsToSpreadsheets()
+    {
+        test::MessageRecorder messages;
+        QTemporaryDir data;
+        setUserDataDir(data.path());
+        QStringList opened;
+        setDesktopOpener([&](const QString &path) {
+            opened << path;
+            return true;
+        });
+        THistoryForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.View->RunCommand(u"print_to_excel"_s);
+        form.View->RunCommand(u"print_to_openoffice"_s);
+        setDesktopOpener({});
+        setUserDataDir({});
+        QVERIFY(messages.messages().isEmpty());
+        QCOMPARE(opened.size(), 2);
+        const QJsonArray rows = test::runPython(uR"PY(
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+print(json.dumps([[c.value for c in r] for r in ws.iter_rows(min_row=2)]))
+)PY"_s, {opened[0]}).toArray();
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows[0][0].toString(), u"Дата"_s);
+        QCOMPARE(rows[0][2].toString(), u"IP адреса"_s);
+        QCOMPARE(rows[1][1].toString(), kFio);
+        QCOMPARE(rows[3][2].toString(), u"hist-29.9d"_s);
+        QVERIFY(opened[1].endsWith(u".ods"_s));
+        QVERIFY(QFileInfo(opened[1]).size() > 0);
     }
 
     void theMainMenuOpensIt()

@@ -127,6 +127,7 @@ private slots:
         // Without the font every glyph is a box and pixel checks would pass blindly.
         QVERIFY(QFontMetrics(QFont(u"DejaVu Sans"_s)).inFontUcs4(0x0407));
         Formats::setLocale(QLocale(QLocale::Ukrainian, QLocale::Ukraine));
+        installGridTools();
     }
 
     // --- Data and cells ---------------------------------------------------------------------------
@@ -924,7 +925,9 @@ private slots:
         QVERIFY(!view->ChartPossible());
     }
 
-    void laterWindowsSaySoUntilTheyComeAndExcelCaptionIsAsked()
+    // Each command reaches its tool through the registry, with the current
+    // column or the caption the window gives.
+    void commandsCallTheirToolsAndExcelCaptionIsAsked()
     {
         test::MessageRecorder messages;
         auto view = makeView(kCities);
@@ -933,23 +936,26 @@ private slots:
             ++captions;
             caption = u"Реєстр"_s;
         };
-        for (const QString &command : {u"find"_s, u"filter"_s, u"print_to_excel"_s, u"print_to_openoffice"_s, u"property"_s,
-                                       u"diagrama"_s})
-            view->RunCommand(command);
-        QCOMPARE(messages.messages().size(), 6);
-        for (const MessageRequest &m : messages.messages()) {
-            QCOMPARE(m.icon, MsgIcon::Information);
-            QVERIFY(m.text.contains(u"з'явиться в наступній версії програми"_s));
-        }
-        QCOMPARE(captions, 2);
-        // An installed tool is called instead.
-        QString findColumn;
-        MGViewTools().ShowFindWindow = [&](TMGView *, const QString &col) { findColumn = col; };
+        const TMGViewTools installed = MGViewTools();
+        QStringList calls;
+        TMGViewTools &tools = MGViewTools();
+        tools.ShowFindWindow = [&](TMGView *, const QString &col) { calls << u"find "_s + col; };
+        tools.ShowFilterWindow = [&](TMGView *, const QString &col) { calls << u"filter "_s + col; };
+        tools.ExportToExcel = [&](TMGView *, const QString &caption) { calls << u"excel "_s + caption; };
+        tools.ExportToCalc = [&](TMGView *, const QString &caption) { calls << u"calc "_s + caption; };
+        tools.ShowViewProperties = [&](TMGView *) { calls << u"property"_s; };
+        tools.ShowChart = [&](TMGView *) { calls << u"chart"_s; };
         view->MoveTo(2, 1);
+        for (const QString &command : {u"find"_s, u"filter"_s, u"print_to_excel"_s, u"print_to_openoffice"_s, u"property"_s})
+            view->RunCommand(command);
+        view->SetSelection({1, 1, 2, 3});
+        view->RunCommand(u"diagrama"_s);
         QTest::keyClick(view.get(), Qt::Key_F, Qt::ControlModifier);
-        MGViewTools().ShowFindWindow = {};
-        QCOMPARE(findColumn, u"amount"_s);
-        QCOMPARE(messages.messages().size(), 6);
+        MGViewTools() = installed;
+        QCOMPARE(calls, (QStringList{u"find amount"_s, u"filter amount"_s, u"excel Реєстр"_s, u"calc Реєстр"_s,
+                                     u"property"_s, u"chart"_s, u"find name"_s}));
+        QCOMPARE(captions, 2);
+        QVERIFY(messages.messages().isEmpty());
     }
 
     void findNextAndItsEnd()
@@ -975,7 +981,7 @@ private slots:
         FileDialogRequest asked;
         setFileDialogHandler([&](const FileDialogRequest &r) {
             asked = r;
-            return path;
+            return FileDialogAnswer(path, u"Text File (*.txt)"_s);
         });
         view->RunCommand(u"save_to_file"_s);
         setFileDialogHandler({});

@@ -1,10 +1,13 @@
 #include "platform/ftp.h"
 #include "tests/support/testsupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 
@@ -162,6 +165,43 @@ private slots:
         QVERIFY(!ftp.lastError().isEmpty());
         QCOMPARE(readAll(target), QByteArray("old"));
         QVERIFY(!QFile::exists(target + u".part"_s));
+    }
+
+    // A server that accepts the connection and then says nothing: the
+    // connect timeout ends the login, and the waiting callback can end it
+    // sooner.
+    void frozenServer()
+    {
+        QTemporaryDir served;
+        QProcess server;
+        server.start(u"/usr/bin/python3"_s,
+                     {QStringLiteral(RP_SOURCE_DIR "/server/ftp_server.py"), u"--host"_s, test::serverHost(),
+                      u"--port"_s, u"4047"_s, u"--user"_s, u"u"_s, u"--password"_s, u"p"_s, u"--dir"_s, served.path()});
+        QVERIFY(server.waitForReadyRead(10000));
+        ::kill(pid_t(server.processId()), SIGSTOP);
+
+        FtpSettings settings{test::serverHost(), 4047, u"u"_s, u"p"_s, true};
+        settings.connectTimeout = 2;
+        QElapsedTimer t;
+        t.start();
+        FtpClient timedOut(settings);
+        QVERIFY(!timedOut.connect());
+        QVERIFY(!timedOut.aborted());
+        QVERIFY2(t.elapsed() < 6000, qPrintable(QString::number(t.elapsed())));
+
+        settings.connectTimeout = 60;
+        FtpClient stopped(settings);
+        int calls = 0;
+        stopped.setWaiting([&] { return ++calls < 2; });
+        t.restart();
+        QVERIFY(!stopped.connect());
+        QVERIFY(stopped.aborted());
+        QCOMPARE(calls, 2);
+        QVERIFY2(t.elapsed() < 10000, qPrintable(QString::number(t.elapsed())));
+
+        ::kill(pid_t(server.processId()), SIGCONT);
+        server.kill();
+        server.waitForFinished();
     }
 };
 

@@ -1,5 +1,6 @@
 #include "platform/dayserial.h"
 #include "platform/formats.h"
+#include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/wincolor.h"
 
@@ -117,6 +118,36 @@ private slots:
         setProgramDir(dir.path());
         QCOMPARE(resolveProgramPath(written), dir.path() + u"/Source/X.frf"_s);
         setProgramDir({});
+    }
+
+    // The save dialog tells which filter was chosen; a handler that gives only
+    // a path gets the filter a dialog would have shown for it.
+    void saveDialogReportsItsFilter_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("answeredFilter");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("chosen") << u"/tmp/list.txt"_s << u"DBF (*.dbf)"_s << u"DBF (*.dbf)"_s;
+        QTest::newRow("by extension") << u"/tmp/list.TXT"_s << QString() << u"Text File (*.txt)"_s;
+        QTest::newRow("second pattern") << u"/tmp/list.text"_s << QString() << u"Text File (*.txt *.text)"_s;
+        QTest::newRow("no extension") << u"/tmp/list"_s << QString() << u"DBF (*.dbf)"_s;
+        QTest::newRow("cancelled") << QString() << QString() << QString();
+    }
+    void saveDialogReportsItsFilter()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, answeredFilter);
+        QFETCH(QString, expected);
+        QString filters = u"DBF (*.dbf);;Text File (*.txt);;Memory grid data (*.mgd)"_s;
+        if (QTest::currentDataTag() == QByteArray("second pattern"))
+            filters = u"DBF (*.dbf);;Text File (*.txt *.text)"_s;
+        setFileDialogHandler([&](const FileDialogRequest &r) {
+            return FileDialogAnswer(r.filter == filters ? path : QString(), answeredFilter);
+        });
+        QString chosen = u"untouched"_s;
+        QCOMPARE(getSaveFileName(nullptr, u"Зберегти"_s, {}, filters, &chosen), path);
+        setFileDialogHandler({});
+        QCOMPARE(chosen, expected);
     }
 
     void missingPathKeepsItsSpelling()

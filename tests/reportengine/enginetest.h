@@ -62,6 +62,19 @@ inline QString pdfText(const QString &pdf)
     return run(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-layout"), pdf, QStringLiteral("-")});
 }
 
+// The text in the order it was drawn, so a wrapped value stays in one
+// piece beside the cells of its row; blanks and line breaks made one, and
+// the font's ligatures ("ﬁ" in "files") spelt out.
+inline QString pdfTextInDrawingOrder(const QString &pdf)
+{
+    return run(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-raw"), pdf, QStringLiteral("-")})
+        .replace(QChar(0x00A0), QLatin1Char(' '))
+        .replace(QChar(0xFB00), QStringLiteral("ff"))
+        .replace(QChar(0xFB01), QStringLiteral("fi"))
+        .replace(QChar(0xFB02), QStringLiteral("fl"))
+        .simplified();
+}
+
 // Rasterises one page of a PDF (or the part of it within crop, in pixels
 // at dpi) and returns what zbarimg decodes on it, one "TYPE:data" per line
 // (empty when it finds nothing). zbar reports equal symbols of one image

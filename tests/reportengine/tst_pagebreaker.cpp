@@ -64,6 +64,37 @@ private slots:
         }
     }
 
+    // Bands that stay together: a new page only when it helps.
+    void needsNewPageFor_data()
+    {
+        QTest::addColumn<QList<double>>("placed"); // bands already on the page
+        QTest::addColumn<double>("repeated");
+        QTest::addColumn<double>("group");
+        QTest::addColumn<bool>("newPage");
+
+        // Body 100, page header 10, footer 10: 80 for bands.
+        QTest::newRow("fits in the room left") << QList<double>{20} << 0.0 << 50.0 << false;
+        QTest::newRow("does not fit, a fresh page holds it") << QList<double>{40} << 0.0 << 50.0 << true;
+        QTest::newRow("exactly the room left") << QList<double>{30} << 0.0 << 50.0 << false;
+        QTest::newRow("nothing on the page yet") << QList<double>{} << 0.0 << 90.0 << false;
+        QTest::newRow("taller than a fresh page: flows on") << QList<double>{10} << 0.0 << 85.0 << false;
+        QTest::newRow("the repeated header leaves too little") << QList<double>{40} << 35.0 << 50.0 << false;
+        QTest::newRow("the repeated header leaves enough") << QList<double>{40} << 20.0 << 50.0 << true;
+    }
+
+    void needsNewPageFor()
+    {
+        QFETCH(QList<double>, placed);
+        QFETCH(double, repeated);
+        QFETCH(double, group);
+        QFETCH(bool, newPage);
+        PageBreaker b({100, 10, 10});
+        for (double h : placed)
+            b.place(h);
+        b.setRepeatedHeader(repeated);
+        QCOMPARE(b.needsNewPageFor(group), newPage);
+    }
+
     void footerSitsAboveBottomMargin()
     {
         PageBreaker b({277, 12, 6});

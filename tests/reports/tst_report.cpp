@@ -1,5 +1,6 @@
 #include "reports/engine/previewwindow.h"
 #include "reports/report.h"
+#include "session/tabledataset.h"
 #include "tests/reportengine/enginetest.h"
 #include "tests/support/testsupport.h"
 
@@ -46,18 +47,6 @@ struct PreviewSpy
 
 // A window's table as the grid view will hold it: data rows, and a view
 // whose row count includes the title row.
-struct Table
-{
-    QStringList columns;
-    QList<QStringList> rows;
-    int reportRow = 0;
-    QString value(int row, const QString &column) const
-    {
-        // Past the last data row every value reads as empty text.
-        return row >= 0 && row < rows.size() ? rows[row].value(columns.indexOf(column)) : QString();
-    }
-};
-
 const QByteArray kStatsTemplate =
     "<report><page>\n"
     "<band type=\"masterData\" height=\"6\" dataset=\"InfoDataset\">\n"
@@ -146,27 +135,32 @@ private slots:
     void tableOfThreeRowsPrintsFourLines()
     {
         writeFile(m_dir.path() + u"/Source/zvit.frf"_s, kStatsTemplate);
-        Table t{{u"n_nakl"_s, u"is_gar"_s}, {{u"1001"_s, u"0"_s}, {u"1002"_s, u"2"_s}, {u"1003"_s, u"3"_s}}};
-        ReportGridFunctions grid([&] { return int(t.rows.size()) + 1; }, [&] { return t.reportRow; },
-                                 [&](int r) { t.reportRow = r; });
-        ReportDataset dataset(u"InfoDataset"_s, &grid);
+        grid::TMemoryGrid t;
+        t.Columns().Add(u"n_nakl"_s, grid::vtString);
+        t.Columns().Add(u"is_gar"_s, grid::vtInteger);
+        t.SetRowCount(3);
+        for (int r = 0; r < 3; ++r) {
+            t.ValueByName(u"n_nakl"_s, r)->SetAsString(QString::number(1001 + r));
+            t.ValueByName(u"is_gar"_s, r)->SetAsInteger(r == 0 ? 0 : r + 1);
+        }
+        session::TableDataset dataset(u"InfoDataset"_s, t);
         Report report;
         report.AddDataset(&dataset);
         QStringList asked;
         report.OnGetValue = [&](Report *, const QString &name, QVariant &v) {
             asked << name;
-            const QString n = t.value(t.reportRow, u"n_nakl"_s);
+            const QString n = dataset.ValueByName(u"n_nakl"_s)->AsString();
             if (name == u"ext_n_nakl")
                 v = n;
             else if (name == u"ext_type")
-                v = n.isEmpty() ? QString() : t.value(t.reportRow, u"is_gar"_s) != u"0" ? u"Гарантійний"_s : u"Платний"_s;
+                v = n.isEmpty() ? QString() : dataset.ValueByName(u"is_gar"_s)->AsInteger() != 0 ? u"Гарантійний"_s : u"Платний"_s;
         };
         PreviewSpy preview;
         QVERIFY(runTemplate(report, u"\\Source\\zvit.frf"_s));
         QCOMPARE(preview.texts(), (QStringList{u"Платний"_s, u"1001"_s, u"Гарантійний"_s, u"1002"_s, u"Гарантійний"_s,
                                                u"1003"_s, QString(), QString()}));
         QCOMPARE(asked.size(), 8);
-        QCOMPARE(t.reportRow, 4);
+        QCOMPARE(dataset.ReportRow(), 4);
     }
 
     void preparationErrorShowsErrorBoxAndNoPreview()

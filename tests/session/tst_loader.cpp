@@ -205,12 +205,13 @@ private slots:
         QStringList printed;
         for (ds.First(); !ds.Eof(); ds.Next()) {
             QVariant v;
-            QVERIFY(ds.Answer(u"T"_s, v));
+            QVERIFY(ds.Answer(u"t"_s, v));
             printed << v.toString();
         }
         QCOMPARE(printed, (QStringList{u"Дем'янчук 1"_s, u"Дем'янчук 2"_s, u"Дем'янчук 3"_s, QString()}));
         QVariant other;
         QVERIFY(!ds.Answer(u"zklient"_s, other));
+        QVERIFY(!ds.Answer(u"T"_s, other)); // variables are exact
         QVERIFY(!other.isValid());
     }
 

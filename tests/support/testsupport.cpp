@@ -3,9 +3,15 @@
 #include "db/connection.h"
 #include "db/query.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 #include <QTest>
 
@@ -36,6 +42,39 @@ QStringList MessageRecorder::texts() const
     return out;
 }
 
+BoxAnswerer::BoxAnswerer()
+    : m_timer(new QTimer)
+{
+    m_timer->setInterval(20);
+    QObject::connect(m_timer, &QTimer::timeout, [this] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        const QWidget *owner = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+        m_boxes.append({box->windowTitle(), box->text(), box->frameGeometry(), owner ? owner->frameGeometry() : QRect(),
+                        box->font()});
+        QAbstractButton *button = box->defaultButton();
+        if (!button && !box->buttons().isEmpty())
+            button = box->buttons().first();
+        if (button)
+            button->click();
+    });
+    m_timer->start();
+}
+
+BoxAnswerer::~BoxAnswerer()
+{
+    delete m_timer;
+}
+
+QStringList BoxAnswerer::captions() const
+{
+    QStringList out;
+    for (const Box &b : m_boxes)
+        out << b.caption;
+    return out;
+}
+
 TerminationRecorder::TerminationRecorder()
 {
     resetTerminationRequest();
@@ -56,6 +95,48 @@ QString serverHost()
         return h.isEmpty() ? u"127.0.0.2"_s : h;
     }();
     return host;
+}
+
+QString runTag()
+{
+    static const QString tag = QString::number(QDateTime::currentMSecsSinceEpoch() % 100000000, 36).toUpper();
+    return tag;
+}
+
+namespace {
+int g_serial = 0;
+}
+
+QString uniqueName(const QString &prefix)
+{
+    return prefix + QString::number(++g_serial) + u'X' + runTag();
+}
+
+Account makeAccount(const QString &password, int active, int level, bool withOwnClientRow, const QString &login)
+{
+    const QString tag = uniqueName(QString());
+    Account a;
+    a.login = login.isEmpty() ? u"T"_s + tag : login;
+    a.password = password;
+    a.fio = u"Тестенко Ґео "_s + tag;
+    const QVariant point = adminValue(
+        u"insert into client (id, name, dyrector, np_pdv, k1, k2, nacinka, client_type, group_cod) "
+        "values (0, :name, 'Директор', '1234567890', 1.1, 1.25, 15, 1, 0) returning id"_s,
+        {{u"name"_s, QString(u"Тестова точка "_s + tag)}});
+    if (withOwnClientRow)
+        adminExec(u"insert into client (id, name, client_type, group_cod) values (0, :name, 1, 7)"_s,
+                  {{u"name"_s, a.fio}});
+    a.id = adminValue(u"insert into region_user (id, name, pass, access_level, is_active, comment, "
+                      "client_cod, adres, fio, db_name) values (0, :login, :pass, :level, :active, "
+                      "'', :point, 'м. Київ', :fio, 'Київ') returning id"_s,
+                      {{u"login"_s, a.login},
+                       {u"pass"_s, a.password},
+                       {u"level"_s, level},
+                       {u"active"_s, active},
+                       {u"point"_s, point},
+                       {u"fio"_s, a.fio}})
+               .toLongLong();
+    return a;
 }
 
 QString keepPicture(const QImage &image, const QString &name)

@@ -2,9 +2,15 @@
 
 #include "platform/messages.h"
 
+#include <QApplication>
+#include <QFont>
 #include <QList>
+#include <QRect>
 #include <QString>
+#include <QTimer>
 #include <QVariant>
+
+#include <functional>
 
 class QImage;
 class QWidget;
@@ -31,6 +37,51 @@ private:
     QList<MsgResult> m_answers;
 };
 
+// Answers the program's real message boxes, each in its modal loop, as a
+// user would: notes what a box showed and where, then presses its default
+// button. For tests of what the boxes themselves do (placement, size, being
+// shown at all); the recorder above answers without a box.
+class BoxAnswerer
+{
+public:
+    struct Box
+    {
+        QString caption;
+        QString text;
+        QRect geometry;   // the box's frame on the screen
+        QRect owner; // the frame of the window it belongs to
+        QFont font;
+    };
+    BoxAnswerer();
+    ~BoxAnswerer();
+    BoxAnswerer(const BoxAnswerer &) = delete;
+    BoxAnswerer &operator=(const BoxAnswerer &) = delete;
+
+    const QList<Box> &boxes() const { return m_boxes; }
+    QStringList captions() const;
+
+private:
+    QTimer *m_timer;
+    QList<Box> m_boxes;
+};
+
+// Acts on the modal window of the given class once it is up: a modal
+// window runs a loop of its own, so the test acts from inside it.
+template <class Window>
+void whenModal(std::function<void(Window *)> action)
+{
+    auto *t = new QTimer;
+    t->setInterval(20);
+    QObject::connect(t, &QTimer::timeout, [t, action] {
+        if (auto *w = qobject_cast<Window *>(QApplication::activeModalWidget())) {
+            t->stop();
+            t->deleteLater();
+            action(w);
+        }
+    });
+    t->start();
+}
+
 // Records termination requests instead of quitting. Installed while it lives.
 class TerminationRecorder
 {
@@ -47,6 +98,25 @@ QString serverHost();
 void adminExec(const QString &sql, const QVariantMap &binds = {});
 QVariant adminValue(const QString &sql, const QVariantMap &binds = {});
 QList<QVariantList> adminRows(const QString &sql, const QVariantMap &binds = {});
+
+// This run's tag: names made with it stay unique also when the suites run
+// again against the same server.
+QString runTag();
+// prefix, a serial number of the run, "X" and the run's tag.
+QString uniqueName(const QString &prefix);
+
+// One account of its own per test, on a point of its own (K1 1.1, K2 1.25,
+// NACINKA 15, director "Директор"), with the user's own CLIENT row (GROUP_COD
+// 7) unless told otherwise, so tests never depend on each other's rows.
+struct Account
+{
+    QString login;
+    QString password;
+    QString fio;
+    qint64 id = 0;
+};
+Account makeAccount(const QString &password = QStringLiteral("secret"), int active = 1, int level = 2,
+                    bool withOwnClientRow = true, const QString &login = {});
 
 // Keeps a picture of a window or an image for people to look at: a record,
 // not an assertion. Saved as <build>/pictures/<name>.png; returns the path

@@ -244,10 +244,13 @@ private:
             "(select first 1 d.cod from databases d where d.name = r.db_name) as cod "
             "from region_user r where r.is_active = 1 order by r.id"_s);
         users.exec();
-        while (users.next())
+        while (users.next()) {
+            if (m_o.account > 0 && users.integer(u"ID"_s) != m_o.account)
+                continue;
             m_users.append({users.integer(u"ID"_s), users.integer(u"CLIENT_COD"_s),
                             users.integer(u"OWN"_s),
                             users.isNull(u"COD"_s) ? 1 : users.integer(u"COD"_s)});
+        }
         Query engineers(m_c, u"select id from client where client_type = 2 order by id"_s);
         engineers.exec();
         while (engineers.next())

@@ -17,6 +17,7 @@ struct Options
     int history = 0;     // new login history rows
     int days = 730;      // the intakes spread over this many days up to now
     int listSize = 20;   // intakes per shipment list, invoice or financial report
+    qint64 account = 0;  // new intakes and history are this account's (0: any active account)
     unsigned seed = 1;
 };
 

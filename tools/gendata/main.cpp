@@ -39,7 +39,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption days(u"days"_s, u"Spread the intakes over this many days."_s, u"N"_s,
                                   u"730"_s);
     const QCommandLineOption seed(u"seed"_s, u"Seed of the random choices."_s, u"N"_s, u"1"_s);
-    cli.addOptions({host, user, password, state, models, operations, history, days, seed});
+    const QCommandLineOption account(u"account"_s, u"Give every new intake to this active account (its ID)."_s,
+                                     u"ID"_s, u"0"_s);
+    cli.addOptions({host, user, password, state, models, operations, history, days, seed, account});
     cli.process(app);
 
     QTextStream err(stderr);
@@ -59,6 +61,7 @@ int main(int argc, char *argv[])
     options.history = number(history, 0);
     options.days = number(days, 1);
     options.seed = unsigned(number(seed, 0));
+    options.account = number(account, 0);
 
     QString pass = cli.value(password);
     if (pass.isEmpty()) {

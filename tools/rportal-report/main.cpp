@@ -1,14 +1,17 @@
 // rportal-report: renders a report template to PDF without the program.
 //
-//   rportal-report TEMPLATE OUTPUT.pdf [name=value ...] [--dataset NAME=FILE.tsv ...]
+//   rportal-report TEMPLATE OUTPUT.pdf [name=value ...] [--dataset NAME=FILE.tsv ...] [--check]
 //
-// Variables are answered from name=value pairs (names compared exactly);
-// while a master band walks a dataset, the columns of its current row answer
-// first. A dataset file is tab-separated text in UTF-8 whose first line names
-// the columns.
+// With --check it also lists every text that does not fit its object (or
+// runs past a page's end) and exits with 3 when there is any.
+// Variables are answered from name=value pairs (names compared exactly),
+// then from the current record of the datasets. A dataset file is
+// tab-separated text in UTF-8 whose first line names the columns; it is
+// walked as a window's table: its rows and one blank record after them.
 
 #include "reports/engine/pagepainter.h"
 #include "reports/engine/reportengine.h"
+#include "session/tabledataset.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -23,56 +26,42 @@ using namespace rp::report;
 
 namespace {
 
-class TsvDataset : public Dataset
+// A tab-separated file in UTF-8 whose first line names the columns, read
+// into a memory table of text columns, walked as the windows' tables are.
+bool loadTsv(const QString &file, rp::grid::TMemoryGrid &table, QString *error)
 {
-public:
-    QStringList columns;
-    QList<QStringList> rows;
-    int row = -1;
-
-    void First() override { row = 0; }
-    void Next() override { ++row; }
-    bool Eof() override { return row >= rows.size(); }
-
-    bool active() const { return row >= 0 && row < rows.size(); }
-    bool value(const QString &name, QString *out) const
-    {
-        const qsizetype c = columns.indexOf(name);
-        if (!active() || c < 0)
-            return false;
-        *out = c < rows[row].size() ? rows[row][c] : QString();
-        return true;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = u"Cannot open file "_s + file;
+        return false;
     }
-
-    bool load(const QString &file, QString *error)
-    {
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly)) {
-            *error = u"Cannot open file "_s + file;
-            return false;
-        }
-        QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
-        if (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
-        if (lines.isEmpty()) {
-            *error = file + u": файл порожній, перший рядок має називати стовпці"_s;
-            return false;
-        }
-        auto split = [](QString line) {
-            if (line.endsWith(u'\r'))
-                line.chop(1);
-            return line.split(u'\t');
-        };
-        columns = split(lines.takeFirst());
-        for (const QString &l : std::as_const(lines))
-            rows.append(split(l));
-        return true;
+    QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    if (lines.isEmpty()) {
+        *error = file + u": файл порожній, перший рядок має називати стовпці"_s;
+        return false;
     }
-};
+    auto split = [](QString line) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        return line.split(u'\t');
+    };
+    const QStringList columns = split(lines.takeFirst());
+    for (const QString &c : columns)
+        table.Columns().Add(c, rp::grid::vtString);
+    table.SetRowCount(int(lines.size()));
+    for (int r = 0; r < lines.size(); ++r) {
+        const QStringList cells = split(lines[r]);
+        for (int c = 0; c < columns.size() && c < cells.size(); ++c)
+            table.Value(c, r)->SetAsString(cells[c]);
+    }
+    return true;
+}
 
 void usage()
 {
-    std::fputs("usage: rportal-report TEMPLATE OUTPUT.pdf [name=value ...] [--dataset NAME=FILE.tsv ...]\n", stderr);
+    std::fputs("usage: rportal-report TEMPLATE OUTPUT.pdf [name=value ...] [--dataset NAME=FILE.tsv ...] [--check]\n", stderr);
 }
 
 void fail(const QString &message)
@@ -97,11 +86,15 @@ int main(int argc, char **argv)
     const QString output = args.takeFirst();
 
     QHash<QString, QString> values;
-    std::vector<std::unique_ptr<TsvDataset>> datasets;
+    std::vector<std::unique_ptr<rp::grid::TMemoryGrid>> tables;
+    std::vector<std::unique_ptr<rp::session::TableDataset>> datasets;
     ReportEngine engine;
+    bool check = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
-        if (a == u"--dataset") {
+        if (a == u"--check") {
+            check = true;
+        } else if (a == u"--dataset") {
             if (i + 1 >= args.size()) {
                 usage();
                 return 2;
@@ -112,13 +105,15 @@ int main(int argc, char **argv)
                 fail(u"--dataset wants NAME=FILE.tsv, not %1"_s.arg(spec));
                 return 2;
             }
-            auto ds = std::make_unique<TsvDataset>();
+            auto table = std::make_unique<rp::grid::TMemoryGrid>();
             QString error;
-            if (!ds->load(spec.mid(eq + 1), &error)) {
+            if (!loadTsv(spec.mid(eq + 1), *table, &error)) {
                 fail(error);
                 return 1;
             }
+            auto ds = std::make_unique<rp::session::TableDataset>(spec.left(eq), *table);
             engine.addDataset(spec.left(eq), ds.get());
+            tables.push_back(std::move(table));
             datasets.push_back(std::move(ds));
         } else {
             const qsizetype eq = a.indexOf(u'=');
@@ -133,16 +128,14 @@ int main(int argc, char **argv)
 
     engine.setLocale(QLocale::system());
     engine.setValueCallback([&](const QString &name, QVariant &value) {
-        QString v;
-        for (const auto &ds : datasets) {
-            if (ds->value(name, &v)) {
-                value = v;
-                return;
-            }
-        }
         const auto it = values.constFind(name);
-        if (it != values.constEnd())
+        if (it != values.constEnd()) {
             value = *it;
+            return;
+        }
+        for (const auto &ds : datasets)
+            if (ds->Answer(name, value))
+                return;
     });
 
     ErrorDetails error;
@@ -161,5 +154,11 @@ int main(int argc, char **argv)
         return 1;
     }
     std::fprintf(stdout, "%lld\n", static_cast<long long>(report.pages.size()));
+    if (check) {
+        for (const Overflow &o : report.overflows)
+            std::fputs(qPrintable(o.describe() + u'\n'), stdout);
+        if (!report.overflows.isEmpty())
+            return 3;
+    }
     return 0;
 }

@@ -1,0 +1,227 @@
+#include "reports/windows/statistics.h"
+
+#include "db/query.h"
+#include "grid/memorygrid.h"
+#include "platform/formats.h"
+#include "session/dictionaries.h"
+#include "session/tableloader.h"
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+using namespace rp::grid;
+
+namespace rp::reports {
+
+namespace {
+
+// The fee of a warranty repair goes by the manufacturer's KN.
+bool earnsK1(int kn)
+{
+    return kn == 1 || kn == 2;
+}
+
+} // namespace
+
+Mills millsOfAmount(double hryvnias)
+{
+    return std::llround(hryvnias * 1000.0);
+}
+
+QString paidFeeText(Mills fee)
+{
+    return Formats::floatToText(double(fee) / 1000.0);
+}
+
+QString fixedText(Mills amount)
+{
+    // Half a kopeck and more rounds up: floor((mills + 5) / 10) kopecks.
+    qint64 kop = (amount + 5) / 10;
+    if ((amount + 5) % 10 < 0)
+        --kop;
+    const bool negative = kop < 0;
+    const qint64 a = negative ? -kop : kop;
+    return (negative ? u"-"_s : QString()) + QString::number(a / 100) + u'.'
+           + QString::number(a % 100).rightJustified(2, u'0');
+}
+
+ManufacturerLookup::ManufacturerLookup()
+    : ManufacturerLookup(ModelDict(), ManufacturerDict())
+{
+}
+
+ManufacturerLookup::ManufacturerLookup(TMemoryGrid &models, TMemoryGrid &manufacturers)
+{
+    QHash<qint64, int> byId;
+    TMemoryGridColumn *makerId = manufacturers.Columns().ColumnByName(u"id"_s);
+    TMemoryGridColumn *makerName = manufacturers.Columns().ColumnByName(u"name"_s);
+    TMemoryGridColumn *makerKn = manufacturers.Columns().ColumnByName(u"kn"_s);
+    if (makerId && makerName) {
+        for (int r = 0; r < manufacturers.RowCount(); ++r) {
+            const qint64 id = makerId->Value(r)->AsInt64();
+            if (byId.contains(id))
+                continue; // the first row with an id answers, as an index would
+            byId.insert(id, int(m_makers.size()));
+            m_makers.append({makerName->Value(r)->AsString(), makerKn ? makerKn->Value(r)->AsInteger() : 0});
+        }
+    }
+    TMemoryGridColumn *modelName = models.Columns().ColumnByName(u"name"_s);
+    TMemoryGridColumn *modelMaker = models.Columns().ColumnByName(u"model_cod"_s);
+    if (!modelName || !modelMaker)
+        return;
+    m_byModel.reserve(models.RowCount());
+    for (int r = 0; r < models.RowCount(); ++r) {
+        const QString key = modelName->Value(r)->AsString().toCaseFolded();
+        if (m_byModel.contains(key))
+            continue; // only the first model of a name counts
+        m_byModel.insert(key, byId.value(modelMaker->Value(r)->AsInt64(), -1));
+    }
+}
+
+const ManufacturerLookup::Maker *ManufacturerLookup::find(const QString &modelName) const
+{
+    const int i = m_byModel.value(modelName.toCaseFolded(), -1);
+    return i >= 0 ? &m_makers[i] : nullptr;
+}
+
+void addStatisticsColumns(TMemoryGrid &table)
+{
+    for (const QString &name : {u"typerem"_s, u"vyrobnyk"_s, u"model"_s, u"n_nakl"_s, u"sumav"_s,
+                                u"narah"_s, u"is_gar"_s})
+        table.Columns().Add(name, vtString);
+}
+
+StatisticsSearch::StatisticsSearch(TMemoryGrid &table, const ManufacturerLookup &makers)
+    : m_table(table)
+    , m_makers(makers)
+{
+}
+
+// The period ends before midnight after the last day, so a payment or a
+// hand-over at 23:59:59.5 of that day counts.
+const QString &StatisticsSearch::PaidStatement()
+{
+    static const QString sql = QStringList{
+        u"select tl.name,op.n_nakl,op.is_gar,op.sumav from operate op,tovar_list tl where op.tovar_cod=tl.id and"_s,
+        u"op.region_user_in=:ruin and op.region_user_out>0"_s,
+        u"and op.n_nakl in"_s,
+        u"(select rd.n_nakl from rahunok_detal rd , operate ope where"_s,
+        u"rd.relcod=ope.id and ope.opercode=6 and ope.optype=3 and"_s,
+        u"ope.is_execr=1 and ope.is_execv=1 and ope.data_proplat>=:data and ope.data_proplat<:data2)"_s,
+        u"order by op.is_gar,op.n_nakl"_s,
+    }.join(u'\n');
+    return sql;
+}
+
+const QString &StatisticsSearch::WarrantyStatement()
+{
+    static const QString sql = QStringList{
+        u"select tl.name,op.n_nakl,op.is_gar,op.sumav from operate op,tovar_list tl where op.tovar_cod=tl.id and op.data2v>=:data and op.data2v<:data2 and"_s,
+        u"op.region_user_in=:ruin "_s,
+        u"and op.is_gar>0 and op.is_execv=1"_s,
+    }.join(u'\n');
+    return sql;
+}
+
+void StatisticsSearch::Run(const StatisticsPeriod &period, const QString &userId, double k1, double k2)
+{
+    m_table.ClearRows();
+    m_total = 0;
+    m_cancelled = false;
+    m_k1 = millsOfAmount(k1);
+    m_k2 = millsOfAmount(k2);
+    try {
+        runOne(PaidStatement(), false, period, userId);
+        if (!m_cancelled)
+            runOne(WarrantyStatement(), true, period, userId);
+    } catch (...) {
+        // Rows of a failed search are never shown under its total.
+        m_table.ClearRows();
+        m_total = 0;
+        throw;
+    }
+}
+
+void StatisticsSearch::Cancel()
+{
+    m_cancelled = true;
+    if (m_cancelLoad)
+        m_cancelLoad();
+}
+
+void StatisticsSearch::runOne(const QString &sql, bool warranty, const StatisticsPeriod &period, const QString &userId)
+{
+    db::Query q(sql);
+    q.bind(u"data"_s, QDateTime(period.first, QTime(0, 0)))
+        .bind(u"data2"_s, QDateTime(period.last.addDays(1), QTime(0, 0)))
+        .bind(u"ruin"_s, userId)
+        .exec();
+
+    // The rows arrive typed into a scratch table and become the window's
+    // text rows chunk by chunk.
+    TMemoryGrid fetched;
+    fetched.Columns().Add(u"name"_s, vtString);
+    fetched.Columns().Add(u"n_nakl"_s, vtString);
+    fetched.Columns().Add(u"is_gar"_s, vtInteger);
+    fetched.Columns().Add(u"sumav"_s, vtFloat);
+    m_fetched = &fetched;
+    m_absorbed = 0;
+    session::TableLoader load(q, fetched);
+    m_cancelLoad = [&load] { load.Cancel(); };
+    load.OnChunk = [&](int) {
+        absorb(warranty);
+        return !OnChunk || OnChunk(m_table.RowCount());
+    };
+    try {
+        load.Run();
+    } catch (...) {
+        m_cancelLoad = {};
+        m_fetched = nullptr;
+        throw;
+    }
+    absorb(warranty);
+    m_cancelLoad = {};
+    m_fetched = nullptr;
+    if (load.Cancelled())
+        m_cancelled = true;
+}
+
+void StatisticsSearch::absorb(bool warranty)
+{
+    TMemoryGrid &f = *m_fetched;
+    const int n = f.RowCount();
+    if (m_absorbed >= n)
+        return;
+    TMemoryGridColumns &in = f.Columns();
+    TMemoryGridColumn *name = in.Items(0), *number = in.Items(1), *gar = in.Items(2), *sumav = in.Items(3);
+    TMemoryGridColumns &out = m_table.Columns();
+    TMemoryGridColumn *vyrobnyk = out.ColumnByName(u"vyrobnyk"_s), *model = out.ColumnByName(u"model"_s),
+                      *nNakl = out.ColumnByName(u"n_nakl"_s), *outSumav = out.ColumnByName(u"sumav"_s),
+                      *narah = out.ColumnByName(u"narah"_s), *isGar = out.ColumnByName(u"is_gar"_s);
+    int row = m_table.RowCount();
+    m_table.SetRowCount(row + n - m_absorbed);
+    for (int r = m_absorbed; r < n; ++r, ++row) {
+        const QString modelName = name->Value(r)->AsString();
+        const ManufacturerLookup::Maker *maker = m_makers.find(modelName);
+        model->Value(row)->SetAsString(modelName);
+        nNakl->Value(row)->SetAsString(number->Value(r)->AsString());
+        isGar->Value(row)->SetAsString(QString::number(gar->Value(r)->AsInteger()));
+        if (!warranty) {
+            // 10 % of an amount in kopecks is that many tenths of a kopeck.
+            const Mills fee = std::llround(sumav->Value(r)->AsFloat() * 100.0);
+            if (maker)
+                vyrobnyk->Value(row)->SetAsString(maker->name);
+            outSumav->Value(row)->SetAsString(Formats::floatToText(double(fee) / 100.0));
+            narah->Value(row)->SetAsString(paidFeeText(fee));
+            m_total += fee;
+        } else if (maker) {
+            const Mills fee = earnsK1(maker->kn) ? m_k1 : m_k2;
+            vyrobnyk->Value(row)->SetAsString(maker->name);
+            narah->Value(row)->SetAsString(fixedText(fee));
+            m_total += fee;
+        }
+    }
+    m_absorbed = n;
+}
+
+} // namespace rp::reports
