@@ -387,6 +387,8 @@ QString listLinesStatement()
 
 int loadListLines(grid::TMemoryGrid &table, qint32 listNumber)
 {
+    // The latest committed lines, as every search sees them.
+    db::Connection::main().resetForSearch();
     db::Query q(listLinesStatement());
     q.bind(u"n_nakl"_s, listNumber).exec();
     return session::loadTable(q, table);

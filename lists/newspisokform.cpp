@@ -152,11 +152,12 @@ TNewSpisokForm::TNewSpisokForm(QWidget *parent, ListsWindowLink link)
     input->addWidget(VAEdit1);
     input->addWidget(sb_search);
     input->addWidget(sb_print);
-    input->addSpacing(12);
-    input->addWidget(lb_count);
     input->addStretch(1);
-    input->addWidget(Label4);
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(lb_count);
+    buttons->addSpacing(12);
+    buttons->addWidget(Label4);
+    buttons->addSpacing(12);
     buttons->addWidget(Gauge1, 1);
     buttons->addWidget(Button1);
     buttons->addWidget(Button3);

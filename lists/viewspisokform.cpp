@@ -115,10 +115,10 @@ void TViewSpisokForm::LoadList()
 {
     m_loaded = true;
     View->Data().SetRowCount(0);
-    m_act->Point = rp::lists::pointName();
     qint32 number = 0;
     if (rp::lists::parseNumber(Label1->text(), number) == rp::lists::NumberInput::Valid)
         rp::lists::loadListLines(View->Data(), number);
+    m_act->Point = rp::lists::pointName();
     View->RefreshData();
     showCount();
 }

@@ -5,13 +5,19 @@
 // Хрещатик", own client row 5), answering modal windows, catching the act.
 
 #include "db/connection.h"
+#include "platform/paths.h"
 #include "reports/engine/previewwindow.h"
 #include "session/account.h"
 #include "session/usercontext.h"
 #include "tests/support/testsupport.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QDateTime>
+#include <QPointer>
 #include <QTimer>
 #include <QVariant>
 
@@ -30,6 +36,7 @@ inline void login()
     if (!rp::session::loadAccount(QStringLiteral("DEMO"), QStringLiteral("demo123"), userContext()))
         qFatal("The fixture's DEMO account is missing");
     rp::session::loadOwnClientRow(userContext());
+    userContext().DB_COD = 1; // "Київ", as the dictionaries would find it
 }
 
 // An intake operation (OPERCODE 1) of a point; its OPERATE.ID.
@@ -103,9 +110,10 @@ inline void insertLine(qint64 listId, qint32 order, const QString &model, double
 }
 
 // Runs action on the first modal window of type T that comes up, once;
-// polls until then (or gives up after 10 s).
+// polls until then (or gives up after 10 s). stopWaiting() ends a watch
+// that found nothing, so it cannot catch a later test's window.
 template <class T>
-void whenModal(std::function<void(T *)> action)
+QPointer<QTimer> whenModal(std::function<void(T *)> action)
 {
     auto *timer = new QTimer;
     auto started = std::make_shared<QDateTime>(QDateTime::currentDateTime());
@@ -121,6 +129,12 @@ void whenModal(std::function<void(T *)> action)
         }
     });
     timer->start();
+    return timer;
+}
+
+inline void stopWaiting(QPointer<QTimer> timer)
+{
+    delete timer.data();
 }
 
 // Catches the acts the windows show instead of opening their preview.
@@ -146,5 +160,50 @@ public:
         return out;
     }
 };
+
+// A program folder whose two act templates print their variables plainly:
+// one band line per record, the list's values in the summary.
+class ActFolder
+{
+public:
+    ActFolder()
+    {
+        QDir(m_dir.path()).mkpath(QStringLiteral("Source"));
+        write(QStringLiteral("akt_priyom_pered.frf"), QStringLiteral("ACT-PRIYOM"));
+        write(QStringLiteral("akt_fin_pered.frf"), QStringLiteral("ACT-FIN"));
+        rp::setProgramDir(m_dir.path());
+    }
+    ~ActFolder() { rp::setProgramDir({}); }
+    QString path() const { return m_dir.path(); }
+
+private:
+    void write(const QString &name, const QString &title)
+    {
+        QFile f(m_dir.path() + QStringLiteral("/Source/") + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>
+<report title="%1">
+  <page size="A4" margins="10 10 10 10">
+    <band type="masterData" height="5" dataset="InfoDataset">
+      <text x="0" y="0" w="190" h="5">ROW|[ext_datain]|[ext_n_nakl]|[ext_tovar]|[ext_imei]|[sumav]</text>
+    </band>
+    <band type="reportSummary" height="5">
+      <text x="0" y="0" w="190" h="5">SUM|[kilkist]|[all_sumav]|[znakl]|[zklient]|[zuser]|[zadres]|[data]</text>
+    </band>
+  </page>
+</report>
+)").arg(title).toUtf8());
+    }
+    QTemporaryDir m_dir;
+};
+
+inline QStringList linesStarting(const QStringList &texts, const QString &prefix)
+{
+    QStringList out;
+    for (const QString &t : texts)
+        if (t.startsWith(prefix))
+            out << t;
+    return out;
+}
 
 } // namespace listtest

@@ -170,6 +170,11 @@ private slots:
         QCOMPARE(column(f, u"data"_s).first(), Formats::dateTimeToText(QDateTime(kD1, QTime(0, 0))));
         QCOMPARE(column(f, u"opercode"_s), QStringList(3, QString()));
 
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.View->SetRow(2);
+        test::keepPicture(&f, u"lists_window"_s);
+
         // One day only: the list at 23:59:59.5 of that day as well.
         setPeriod(f, kD2, kD2);
         f.PeriodSearch();
