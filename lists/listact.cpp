@@ -68,6 +68,14 @@ QVariant ListAct::Value(const QString &name) const
     return {};
 }
 
+void addLineColumns(grid::TMGView *view, const QString &dateColumn)
+{
+    view->Columns().Add(dateColumn, u"Дата прийому"_s, grid::vtString, 145);
+    view->Columns().Add(u"n_nakl"_s, u"№ накл."_s, grid::vtString, 69);
+    view->Columns().Add(u"model"_s, u"Модель"_s, grid::vtString, 158);
+    view->Columns().Add(u"imei"_s, u"IMEI"_s, grid::vtString, 149);
+}
+
 bool ListAct::Print(int optype)
 {
     return runTemplate(m_report, actTemplate(optype));

@@ -53,6 +53,10 @@ private:
     QString m_amountColumn;
 };
 
+// The columns a list's lines show in both windows: intake date (named
+// dateColumn), order number, model and IMEI; the amount follows them.
+void addLineColumns(grid::TMGView *view, const QString &dateColumn);
+
 // Tells a commit of an edit control made with Enter from one made by
 // leaving it, so a scanner's Enter confirms a number every time, also the
 // same number twice, while moving the focus only keeps the text.

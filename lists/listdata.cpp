@@ -241,6 +241,12 @@ QString actTemplate(int optype)
     return optype == session::listtype::Financial ? u"\\Source\\akt_fin_pered.frf"_s : u"\\Source\\akt_priyom_pered.frf"_s;
 }
 
+QString ListBuilder::orderStatement()
+{
+    return u"select o.data as data1,o.n_nakl,t.name as model,o.ime as imei,o.sumav from operate o,tovar_list t "
+           "where t.id=o.tovar_cod and o.client_name=(select name from client where id=:client)  and o.n_nakl=:n_nakl"_s;
+}
+
 QString ListBuilder::insertListStatement()
 {
     return QStringList{
@@ -287,8 +293,7 @@ QString ListBuilder::insertLineStatement()
 ListBuilder::ListBuilder()
     : m_reportsOfOrder(u"select relcod from rahunok_detal where n_nakl=:n_nakl"_s)
     , m_financialReport(u"select n_nakl from operate where opercode =6 and optype=3 and id=:id"_s)
-    , m_order(u"select o.data as data1,o.n_nakl,t.name as model,o.ime as imei,o.sumav from operate o,tovar_list t "
-              "where t.id=o.tovar_cod and o.client_name=(select name from client where id=:client)  and o.n_nakl=:n_nakl"_s)
+    , m_order(orderStatement())
     , m_pointName(u"select name from client where id=:id"_s)
     , m_insertList(insertListStatement())
     , m_insertLine(insertLineStatement())

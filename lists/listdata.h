@@ -121,6 +121,7 @@ public:
     // the list row's OPERATE.ID.
     qint64 Save(const ListToSave &list, const std::function<void(int linesDone)> &progress = {});
 
+    static QString orderStatement();
     static QString insertListStatement();
     static QString insertLineStatement();
 

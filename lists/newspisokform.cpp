@@ -201,10 +201,7 @@ void TNewSpisokForm::buildGrid()
 {
     View = new TMGView(this);
     View->setObjectName(u"View"_s);
-    View->Columns().Add(u"data1"_s, u"Дата прийому"_s, vtString, 145);
-    View->Columns().Add(u"n_nakl"_s, u"№ накл."_s, vtString, 69);
-    View->Columns().Add(u"model"_s, u"Модель"_s, vtString, 158);
-    View->Columns().Add(u"imei"_s, u"IMEI"_s, vtString, 149);
+    rp::lists::addLineColumns(View, u"data1"_s);
     View->Columns().Add(u"sumav"_s, u"Сума"_s, vtString, 64);
     View->SetReadOnly(true);
     View->SetAcceptDeleteRow(true);

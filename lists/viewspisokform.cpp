@@ -47,10 +47,7 @@ TViewSpisokForm::TViewSpisokForm(QWidget *parent, const QString &number, const Q
 
     View = new TMGView(this);
     View->setObjectName(u"View"_s);
-    View->Columns().Add(u"data"_s, u"Дата прийому"_s, vtString, 145);
-    View->Columns().Add(u"n_nakl"_s, u"№ накл."_s, vtString, 69);
-    View->Columns().Add(u"model"_s, u"Модель"_s, vtString, 158);
-    View->Columns().Add(u"imei"_s, u"IMEI"_s, vtString, 149);
+    rp::lists::addLineColumns(View, u"data"_s);
     View->Columns().Add(u"cina"_s, u"Ціна"_s, vtString, 79);
     View->Columns().Add(u"out_gar"_s, u"out_gar"_s, vtString, 64)->SetVisible(false);
     View->Columns().Add(u"is_gar"_s, u"is_gar"_s, vtString, 64)->SetVisible(false);
