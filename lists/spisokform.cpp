@@ -297,13 +297,7 @@ void TSpisokForm::PeriodSearch()
         QToolButton *b;
         ~Enable() { b->setEnabled(true); }
     } enable{sb_search};
-    m_sortKeysMade.clear();
-    struct Refresh
-    {
-        TSpisokForm *f;
-        ~Refresh() { f->View->RefreshData(); f->showCount(); }
-    } refresh{this};
-    m_search.ByPeriod(View->Data(), first, last);
+    runSearch([&] { m_search.ByPeriod(View->Data(), first, last); });
 }
 
 void TSpisokForm::NumberSearch()
@@ -321,13 +315,27 @@ void TSpisokForm::NumberSearch()
     case rp::lists::NumberInput::Valid:
         break;
     }
+    runSearch([&] { m_search.ByNumber(View->Data(), number); });
+}
+
+void TSpisokForm::runSearch(const std::function<void()> &search)
+{
     m_sortKeysMade.clear();
-    struct Refresh
+    struct Done
     {
         TSpisokForm *f;
-        ~Refresh() { f->View->RefreshData(); f->showCount(); }
-    } refresh{this};
-    m_search.ByNumber(View->Data(), number);
+        ~Done()
+        {
+            f->View->RefreshData();
+            f->showCount();
+        }
+    } done{this};
+    search();
+    // The table keeps the user's sort for rows a filter brings back: their
+    // keys are made for the new rows.
+    for (const SortKey &k : sortKeys())
+        if (View->Data().SortColumns().contains(k.key, Qt::CaseInsensitive))
+            ensureSortKey(k.column);
 }
 
 int TSpisokForm::currentDataRow() const

@@ -6,6 +6,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <functional>
+
 class QAction;
 class QLabel;
 class QMenu;
@@ -63,6 +65,7 @@ private:
     void showCount();
     int currentDataRow() const;
     void ensureSortKey(const QString &column);
+    void runSearch(const std::function<void()> &search);
     bool loadChunk();
 
     rp::lists::ListsSearch m_search;

@@ -493,6 +493,24 @@ private slots:
         QCOMPARE(d.ValueByName(column, 0)->AsString(), sorted.first()); // the cells stay text
     }
 
+    // A sort chosen before a search still orders the rows a filter brings
+    // back afterwards.
+    void sortAfterANewSearch()
+    {
+        TSpisokForm f;
+        setPeriod(f, kD1, kD2);
+        f.PeriodSearch();
+        f.View->SortByColumn(f.View->Columns().IndexOfName(u"suma"_s) + 1);
+        QCOMPARE(column(f, u"n_nakl"_s), (QStringList{u"8100003"_s, u"8100001"_s, u"8100002"_s}));
+        f.PeriodSearch(); // the server's order again
+        QCOMPARE(column(f, u"n_nakl"_s), (QStringList{u"8100001"_s, u"8100002"_s, u"8100003"_s}));
+        TMGColumn *number = f.View->Columns().ColumnByName(u"n_nakl"_s);
+        f.View->ApplyFilterText(number, u"8100002"_s);
+        QCOMPARE(column(f, u"n_nakl"_s), QStringList{u"8100002"_s});
+        f.View->ApplyFilterText(number, QString());
+        QCOMPARE(column(f, u"n_nakl"_s), (QStringList{u"8100003"_s, u"8100001"_s, u"8100002"_s}));
+    }
+
     void mainWindowReplacesTheWindow()
     {
         TMainForm main;
