@@ -9,12 +9,14 @@
 #include "platform/dayserial.h"
 #include "platform/formats.h"
 #include "platform/paths.h"
+#include "reports/engine/pagepainter.h"
 #include "tests/lists/listfixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -565,6 +567,39 @@ private slots:
                  QStringList{u"SUM|3|150,80|%1|%2|%3|%4|%5"_s.arg(QString::number(f.Number()), kPoint, userContext().FIO,
                                                                   userContext().ADRES,
                                                                   Formats::dateToText(Clock::now().date()))});
+    }
+
+    // The acts shipped with the program: their rows, the list's number and
+    // total; pictures kept for a look.
+    void shippedActs_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("shipment list") << 1 << u"lists_act_priyom_pered"_s;
+        QTest::newRow("financial report") << 3 << u"lists_act_fin_pered"_s;
+    }
+    void shippedActs()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, picture);
+        ActSpy spy;
+        TNewSpisokForm f;
+        f.SetType(type);
+        for (const QString &n : {u"8200001"_s, u"8200002"_s, u"8200003"_s})
+            f.AddOrder(n);
+        f.Print();
+        QCOMPARE(spy.shown.size(), 1);
+        const QString all = ActSpy::texts(spy.shown.first()).join(u'\n');
+        for (const QString &expected : {QString::number(f.Number()), kQuoted, kApostrophe, u"150,80"_s, kPoint})
+            QVERIFY2(all.contains(expected), qPrintable(expected));
+        const report::PreparedPage &page = spy.shown.first().pages.first();
+        QImage image(qRound(page.size.width() * 96 / 25.4), qRound(page.size.height() * 96 / 25.4), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        report::PagePainter::scaleToMillimetres(p, 96);
+        report::PagePainter::paintPage(p, page);
+        p.end();
+        test::keepPicture(image, picture);
     }
 
     // The saved list stays when its template is missing; the view reprints it.
