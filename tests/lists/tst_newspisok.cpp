@@ -24,6 +24,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 using namespace rp;
 using namespace rp::grid;
@@ -536,19 +538,27 @@ private slots:
         QCOMPARE(r.first()[3].toDouble(), 33.33);
     }
 
-    // N rows print N + 1 band lines, the last one blank (the amount too).
-    void actRows_data()
+    // N rows print N + 1 band lines, the last one blank (the amount too),
+    // with plain test templates; the acts shipped with the program print
+    // the rows, the number and the total (pictures kept for a look).
+    void acts_data()
     {
         QTest::addColumn<int>("type");
-        QTest::addColumn<QString>("title");
-        QTest::newRow("shipment list") << 1 << u"ACT-PRIYOM"_s;
-        QTest::newRow("financial report") << 3 << u"ACT-FIN"_s;
+        QTest::addColumn<bool>("shipped");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("shipment list") << 1 << false << u"ACT-PRIYOM"_s;
+        QTest::newRow("financial report") << 3 << false << u"ACT-FIN"_s;
+        QTest::newRow("shipped act of a shipment list") << 1 << true << u"lists_act_priyom_pered"_s;
+        QTest::newRow("shipped act of a financial report") << 3 << true << u"lists_act_fin_pered"_s;
     }
-    void actRows()
+    void acts()
     {
         QFETCH(int, type);
-        QFETCH(QString, title);
-        ActFolder acts;
+        QFETCH(bool, shipped);
+        QFETCH(QString, name);
+        std::optional<ActFolder> plain;
+        if (!shipped)
+            plain.emplace();
         ActSpy spy;
         TNewSpisokForm f;
         f.SetType(type);
@@ -556,8 +566,23 @@ private slots:
             f.AddOrder(n);
         f.Print();
         QCOMPARE(spy.shown.size(), 1);
-        QCOMPARE(spy.shown.first().title, title);
         const QStringList texts = ActSpy::texts(spy.shown.first());
+        if (shipped) {
+            const QString all = texts.join(u'\n');
+            for (const QString &expected : {QString::number(f.Number()), kQuoted, kApostrophe, u"150,80"_s, kPoint})
+                QVERIFY2(all.contains(expected), qPrintable(expected));
+            const report::PreparedPage &page = spy.shown.first().pages.first();
+            QImage image(qRound(page.size.width() * 96 / 25.4), qRound(page.size.height() * 96 / 25.4),
+                         QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            report::PagePainter::scaleToMillimetres(p, 96);
+            report::PagePainter::paintPage(p, page);
+            p.end();
+            test::keepPicture(image, name);
+            return;
+        }
+        QCOMPARE(spy.shown.first().title, name);
         const QString intake = Formats::dateTimeToText(Intake().data);
         QCOMPARE(linesStarting(texts, u"ROW|"_s),
                  (QStringList{u"ROW|%1|8200001|Nokia 6300|356789000000011|150,5"_s.arg(intake),
@@ -567,39 +592,6 @@ private slots:
                  QStringList{u"SUM|3|150,80|%1|%2|%3|%4|%5"_s.arg(QString::number(f.Number()), kPoint, userContext().FIO,
                                                                   userContext().ADRES,
                                                                   Formats::dateToText(Clock::now().date()))});
-    }
-
-    // The acts shipped with the program: their rows, the list's number and
-    // total; pictures kept for a look.
-    void shippedActs_data()
-    {
-        QTest::addColumn<int>("type");
-        QTest::addColumn<QString>("picture");
-        QTest::newRow("shipment list") << 1 << u"lists_act_priyom_pered"_s;
-        QTest::newRow("financial report") << 3 << u"lists_act_fin_pered"_s;
-    }
-    void shippedActs()
-    {
-        QFETCH(int, type);
-        QFETCH(QString, picture);
-        ActSpy spy;
-        TNewSpisokForm f;
-        f.SetType(type);
-        for (const QString &n : {u"8200001"_s, u"8200002"_s, u"8200003"_s})
-            f.AddOrder(n);
-        f.Print();
-        QCOMPARE(spy.shown.size(), 1);
-        const QString all = ActSpy::texts(spy.shown.first()).join(u'\n');
-        for (const QString &expected : {QString::number(f.Number()), kQuoted, kApostrophe, u"150,80"_s, kPoint})
-            QVERIFY2(all.contains(expected), qPrintable(expected));
-        const report::PreparedPage &page = spy.shown.first().pages.first();
-        QImage image(qRound(page.size.width() * 96 / 25.4), qRound(page.size.height() * 96 / 25.4), QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter p(&image);
-        report::PagePainter::scaleToMillimetres(p, 96);
-        report::PagePainter::paintPage(p, page);
-        p.end();
-        test::keepPicture(image, picture);
     }
 
     // The saved list stays when its template is missing; the view reprints it.
