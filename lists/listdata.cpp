@@ -12,7 +12,6 @@
 
 #include <QElapsedTimer>
 
-#include <cmath>
 #include <limits>
 
 using namespace Qt::StringLiterals;

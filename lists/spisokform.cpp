@@ -171,7 +171,6 @@ void TSpisokForm::buildGrid()
     View->SetAutoFilter(true);
     View->SetAutoSort(true);
     View->SetCanShowProperty(true);
-    View->SetImages(m_images);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(u"PopupMenu1"_s);
