@@ -629,8 +629,12 @@ private slots:
             QVERIFY(f.open(QIODevice::ReadOnly));
             const QString text = QString::fromUtf8(f.readAll());
             static const QRegularExpression variable(u"\\[([^\\]\\[]+)\\]"_s);
+            // The engine's functions ([MONEY(SUM(sumav))], [LINE#(ext_n_nakl)]) ask for their argument.
+            static const QRegularExpression call(u"^[A-Z][A-Z0-9_]*#?\\((.*)\\)$"_s);
             for (auto it = variable.globalMatch(text); it.hasNext();) {
-                const QString name = it.next().captured(1);
+                QString name = it.next().captured(1);
+                for (auto c = call.match(name); c.hasMatch(); c = call.match(name))
+                    name = c.captured(1).trimmed();
                 if (!builtIns.contains(name))
                     names.insert(name);
             }
