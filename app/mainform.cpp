@@ -7,6 +7,7 @@
 #include "session/usercontext.h"
 #include "app/userinfoform.h"
 #include "counter/counterwindows.h"
+#include "lists/spisokform.h"
 #include "db/connection.h"
 #include "platform/clock.h"
 #include "platform/formats.h"
@@ -206,7 +207,8 @@ void TMainForm::OpenRegister()
 
 void TMainForm::OpenLists()
 {
-    notReady(u"Списки/Рахунки"_s);
+    ReplaceRule(m_lists, u"SpisokForm"_s);
+    AddChild(m_lists, new TSpisokForm, Qt::WindowNoState);
 }
 
 void TMainForm::OpenStatistics()

@@ -76,8 +76,11 @@ int TableLoader::Run()
 {
     const std::vector<Binding> map = bindings(m_query, m_table);
     // Rows are made a block at a time; the rows of a block not filled are
-    // dropped again before anybody sees the table.
+    // dropped again before anybody sees the table. Blocks grow from one row,
+    // so the many one-row loads (an order added to a list) make one row
+    // instead of a block to throw away.
     constexpr int kBlock = 256;
+    int block = 1;
     const int first = m_table.RowCount();
     int filled = first;
     int made = first;
@@ -87,7 +90,8 @@ int TableLoader::Run()
     try {
         while (!m_cancelled && m_query.next()) {
             if (filled == made) {
-                made += kBlock;
+                made += block;
+                block = qMin(block * 2, kBlock);
                 m_table.SetRowCount(made);
             }
             for (const Binding &b : map) {
