@@ -11,6 +11,7 @@
 #include "db/connection.h"
 #include "grid/view/mgview.h"
 #include "grid/view/vaedit.h"
+#include "platform/formats.h"
 #include "platform/paths.h"
 #include "reports/engine/pagepainter.h"
 #include "reports/engine/previewwindow.h"
@@ -415,6 +416,24 @@ private slots:
         QCOMPARE(row[u"IME"_s].toString(), imei);
         QCOMPARE(row[u"TOVAR_COD"_s].toInt(), 1);
         QCOMPARE(row[u"COMMENT"_s].toString(), u"Без \"гарантії\" 50% _\r\nRPortal.v3.8"_s);
+
+        // The twenty-five variables as the window answers them.
+        const UserContext &uc = userContext();
+        const QMap<QString, QString> expected{
+            {u"www"_s, w->e_cod_www->text()}, {u"povtor"_s, u"Без \"гарантії\" 50% _\nRPortal.v3.8"_s},
+            {u"MFOP"_s, uc.DYRECTOR}, {u"n_dov"_s, uc.NP_PDV}, {u"r_client"_s, uc.NAME}, {u"n_nakl"_s, number},
+            {u"client"_s, u"Дем'янчук Ігор"_s}, {u"priyom_name"_s, uc.FIO}, {u"telefon"_s, u"0671234567"_s},
+            {u"data"_s, Formats::dateToText(QDate::currentDate())}, {u"gar"_s, u"Не гарантійний"_s},
+            {u"tovar_name"_s, u"Nokia 6300"_s}, {u"ab_cod"_s, QString()}, {u"bg_cod"_s, QString()}, {u"imei"_s, imei},
+            {u"nesp"_s, u"Не вмикається"_s}, {u"bazanya_1"_s, QString()}, {u"stan_1"_s, QString()},
+            {u"zakinchenya"_s, Formats::dateToText(QDate::currentDate().addDays(14))}, {u"vartist"_s, QString()},
+            {u"serial"_s, QString()}, {u"region_adress"_s, uc.ADRES}, {u"basa_client"_s, uc.DB_NAME},
+            {u"adres"_s, u"м. Київ вул. Хрещатик, 1"_s}, {u"complect"_s, u"Термінал, SIM"_s}};
+        for (auto it = expected.begin(); it != expected.end(); ++it) {
+            QVariant value;
+            w->ReceiptReport().OnGetValue(nullptr, it.key(), value);
+            QCOMPARE(value.toString(), it.value());
+        }
 
         const QString pdf = m_dir.filePath(u"receipt.pdf"_s);
         QString error;

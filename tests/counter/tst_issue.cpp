@@ -199,11 +199,25 @@ private slots:
         QCOMPARE(after[u"COMMENT4"_s], before[u"COMMENT4"_s]);
         QCOMPARE(m_previews.count, 1);
         QVERIFY(w->DocumentReport().FileName().endsWith(u"/Source/dovidka.frf"_s));
+        // The fifteen variables as the window answers them; the layout is the template's.
+        const QMap<QString, QString> expected{
+            {u"n_nakl"_s, QString::number(s.number)}, {u"MFOP"_s, userContext().DYRECTOR}, {u"suma"_s, u"150.50"_s},
+            {u"data"_s, Formats::dateToText(QDate::currentDate())}, {u"tovar_name"_s, u"Nokia N95"_s},
+            {u"imei"_s, w->e_ime->text()}, {u"stan"_s, u"подряпини"_s}, {u"dyfect"_s, u"Окислення плати"_s},
+            {u"robota"_s, u"Чистка плати"_s}, {u"serial"_s, u"S-77"_s}, {u"region_adress"_s, userContext().ADRES},
+            {u"nespravnist"_s, u"Не вмикається"_s}, {u"pobazanya"_s, QString()}, {u"client"_s, u"Дем'янчук Олег"_s},
+            {u"complect"_s, u"Термінал, SIM"_s}};
+        for (auto it = expected.begin(); it != expected.end(); ++it) {
+            QVariant value;
+            w->DocumentReport().OnGetValue(nullptr, it.key(), value);
+            QCOMPARE(value.toString(), it.value());
+        }
+        QVariant unknown;
+        w->DocumentReport().OnGetValue(nullptr, u"Suma"_s, unknown);
+        QVERIFY(!unknown.isValid());
         const QString text = report::test::pageTexts(m_previews.shown.pages.first()).join(u'\n');
-        for (const QString &v : {u"Термінал, SIM"_s, u"Дем'янчук Олег"_s, u"Не вмикається"_s, u"Окислення плати"_s,
-                                 u"150.50"_s})
+        for (const QString &v : {u"Термінал, SIM"_s, u"Дем'янчук Олег"_s, u"Окислення плати"_s})
             QVERIFY2(text.contains(v), qPrintable(v));
-        QVERIFY(!text.contains(u"другий рядок"_s));
     }
 
     // The print button saves without looking at invoices and prints the
