@@ -1,6 +1,7 @@
 #include "counter/updateprf.h"
 
 #include "counter/storedtext.h"
+#include "platform/clock.h"
 #include "platform/formats.h"
 #include "platform/messages.h"
 #include "session/usercontext.h"
@@ -49,7 +50,7 @@ bool Tupdate_pr_f::Open()
     m_comment1->setPlainText(fromStoredLines(row->comment));
     m_comment2->setPlainText(fromStoredLines(row->comment2));
     m_addFields.SetText(row->comment4);
-    dp_dataprodag->setDateTime(row->saleDate.isValid() ? row->saleDate : QDateTime(QDate::currentDate(), QTime(0, 0)));
+    dp_dataprodag->setDateTime(row->saleDate.isValid() ? row->saleDate : Clock::now());
     e_serial->setText(row->serial);
     e_ab_cod->setText(row->abCod);
     e_bg_cod->setText(row->bgCod);
