@@ -2,13 +2,16 @@
 // (QStandardItemModel behind a QSortFilterProxyModel) and against plain
 // std::vector columns (the limit), on the same generated data and the same
 // work, in one process. Google Benchmark measures single-cell access; the
-// large operations are timed by hand because the peer takes seconds each.
+// large operations are timed by hand because the peer takes seconds each,
+// in rounds in which the three take turns (bench/benchrounds.h).
 //
-// RP_BENCH_ROWS overrides the number of rows (default 1,000,000).
+// RP_BENCH_ROWS overrides the number of rows (default 1,000,000),
+// RP_BENCH_ROUNDS the number of rounds (default 5).
 
 #include "grid/memorygrid.h"
 #include "platform/formats.h"
 
+#include "bench/benchrounds.h"
 #include "bench/benchwords.h"
 
 #include <QCollator>
@@ -21,10 +24,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <map>
 #include <numeric>
 #include <random>
 
@@ -97,27 +98,7 @@ Data generate(int rows)
     return d;
 }
 
-using Clock = std::chrono::steady_clock;
-
-template<typename F>
-double seconds(F &&f)
-{
-    const auto t0 = Clock::now();
-    f();
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-// Best of `reps` runs, each after `prepare` (untimed).
-template<typename P, typename F>
-double best(int reps, P &&prepare, F &&f)
-{
-    double b = 1e100;
-    for (int i = 0; i < reps; ++i) {
-        prepare();
-        b = std::min(b, seconds(f));
-    }
-    return b;
-}
+using rp::bench::seconds;
 
 qint64 residentBytes()
 {
@@ -168,10 +149,10 @@ void fillTable(TMemoryGrid &g, const Data &d, bool ownTexts)
     }
 }
 
-Times runTable(const Data &d, int reps)
+Times runTable(const Data &d, bool memory)
 {
     Times t;
-    {
+    if (memory) {
         settle();
         const qint64 before = residentBytes();
         TMemoryGrid g;
@@ -180,8 +161,8 @@ Times runTable(const Data &d, int reps)
     }
     settle();
     TMemoryGrid g;
-    t.fill = best(reps, [] {}, [&] { fillTable(g, d, false); });
-    t.read = best(reps, [] {}, [&] {
+    t.fill = seconds([&] { fillTable(g, d, false); });
+    t.read = seconds([&] {
         qint64 chars = 0;
         for (int r = 0; r < d.rows; ++r)
             for (int c = 0; c < kCols; ++c)
@@ -193,11 +174,13 @@ Times runTable(const Data &d, int reps)
     for (int r = 0; r < d.rows; ++r)
         orig->Value(r)->SetAsInteger(r);
     auto restore = [&] { g.Sort({u"orig"_s}); };
-    t.sortText = best(reps, restore, [&] { g.Sort({u"c6"_s}); });
-    t.sortInt = best(reps, restore, [&] { g.Sort({u"c1"_s}); });
+    restore();
+    t.sortText = seconds([&] { g.Sort({u"c6"_s}); });
+    restore();
+    t.sortInt = seconds([&] { g.Sort({u"c1"_s}); });
     restore();
     TMemoryGridColumn *key = g.Columns().Items(cKey);
-    t.index = best(reps, [] {}, [&] {
+    t.index = seconds([&] {
         key->BuildIndex();
         int found = 0;
         for (qint32 k : d.lookups)
@@ -206,7 +189,7 @@ Times runTable(const Data &d, int reps)
     });
     const QString word = d.word;
     const TMemoryGridColumn *text = g.Columns().Items(cText);
-    t.filter = best(reps, [] {}, [&] {
+    t.filter = seconds([&] {
         t.filtered = d.rows - g.HideWhere([&](int r) { return !text->StringRef(r).contains(word, Qt::CaseInsensitive); });
         g.ShowAll();
     });
@@ -245,14 +228,14 @@ void fillPlain(Plain &p, const Data &d, bool ownTexts)
     std::iota(p.order.begin(), p.order.end(), 0);
 }
 
-Times runLimit(const Data &d, int reps)
+Times runLimit(const Data &d, bool memory)
 {
     Times t;
     settle();
     {
     Plain p;
-    t.fill = best(reps, [] {}, [&] { fillPlain(p, d, false); });
-    t.read = best(reps, [] {}, [&] {
+    t.fill = seconds([&] { fillPlain(p, d, false); });
+    t.read = seconds([&] {
         qint64 chars = 0;
         for (int r = 0; r < d.rows; ++r) {
             const size_t i = size_t(p.order[size_t(r)]);
@@ -266,7 +249,8 @@ Times runLimit(const Data &d, int reps)
         t.readChars = chars;
     });
     auto restore = [&] { std::iota(p.order.begin(), p.order.end(), 0); };
-    t.sortText = best(reps, restore, [&] {
+    restore();
+    t.sortText = seconds([&] {
         QCollator coll(rp::Formats::locale());
         coll.setCaseSensitivity(Qt::CaseInsensitive);
         std::vector<QCollatorSortKey> keys;
@@ -281,12 +265,13 @@ Times runLimit(const Data &d, int reps)
             sorted[i] = p.order[size_t(perm[i])];
         p.order.swap(sorted);
     });
-    t.sortInt = best(reps, restore, [&] {
+    restore();
+    t.sortInt = seconds([&] {
         const auto &col = p.ints[cInt];
         std::stable_sort(p.order.begin(), p.order.end(), [&](qint32 a, qint32 b) { return col[size_t(a)] < col[size_t(b)]; });
     });
     restore();
-    t.index = best(reps, [] {}, [&] {
+    t.index = seconds([&] {
         const auto &col = p.ints[cKey];
         std::vector<qint32> index(p.order);
         std::stable_sort(index.begin(), index.end(), [&](qint32 a, qint32 b) { return col[size_t(a)] < col[size_t(b)]; });
@@ -298,7 +283,7 @@ Times runLimit(const Data &d, int reps)
         t.found = found;
     });
     const QString word = d.word;
-    t.filter = best(reps, [] {}, [&] {
+    t.filter = seconds([&] {
         std::vector<qint32> shown;
         for (qint32 r : p.order)
             if (p.texts[0][size_t(r)].contains(word, Qt::CaseInsensitive))
@@ -309,7 +294,7 @@ Times runLimit(const Data &d, int reps)
         p.order.swap(shown);
     });
     }
-    {
+    if (memory) {
         settle();
         const qint64 before = residentBytes();
         Plain mem;
@@ -343,10 +328,10 @@ void fillPeer(QStandardItemModel &m, const Data &d, bool ownTexts)
     }
 }
 
-Times runPeer(const Data &d)
+Times runPeer(const Data &d, bool memory)
 {
     Times t;
-    {
+    if (memory) {
         settle();
         const qint64 before = residentBytes();
         QStandardItemModel m;
@@ -478,10 +463,11 @@ BENCHMARK(BM_IndexFind);
 
 void report(const char *name, const Times &t)
 {
-    std::printf("%-6s fill %8.3f s  read %8.3f s  sort text %8.3f s  sort int %8.3f s  index %8.3f s  filter %8.3f s  %6.1f B/cell"
-                "  (chars %lld, found %d, filtered %d)\n",
-                name, t.fill, t.read, t.sortText, t.sortInt, t.index, t.filter, t.bytesPerCell,
-                static_cast<long long>(t.readChars), t.found, t.filtered);
+    std::printf("%-6s fill %8.3f s  read %8.3f s  sort text %8.3f s  sort int %8.3f s  index %8.3f s  filter %8.3f s",
+                name, t.fill, t.read, t.sortText, t.sortInt, t.index, t.filter);
+    if (t.bytesPerCell > 0)
+        std::printf("  %6.1f B/cell", t.bytesPerCell);
+    std::printf("  (chars %lld, found %d, filtered %d)\n", static_cast<long long>(t.readChars), t.found, t.filtered);
     std::fflush(stdout);
 }
 
@@ -498,36 +484,70 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
 
     const int rows = qEnvironmentVariableIsSet("RP_BENCH_ROWS") ? qEnvironmentVariableIntValue("RP_BENCH_ROWS") : 1000000;
-    std::printf("\n%d rows x %d columns (3 integer, 2 float, 1 date, 4 text); times are the best of 3 runs for the\n"
-                "table and the limit, one run for the peer; bytes per cell from resident memory with private texts.\n",
-                rows, kCols);
+    const int rounds = rp::bench::roundCount(5);
+    std::printf("\n%d rows x %d columns (3 integer, 2 float, 1 date, 4 text); %d rounds, the table, the limit and the\n"
+                "peer taking turns, each operation once per round; bytes per cell from resident memory with private\n"
+                "texts, in the first round.\n",
+                rows, kCols, rounds);
     const Data d = generate(rows);
-    const Times table = runTable(d, 3);
-    report("table", table);
-    const Times limit = runLimit(d, 3);
-    report("limit", limit);
-    const Times peer = runPeer(d);
-    report("peer", peer);
 
-    if (table.readChars != limit.readChars || table.found != limit.found || table.filtered != limit.filtered
-        || peer.found != table.found || peer.filtered != table.filtered)
+    // Ours against the limit for every operation, against the peer for those
+    // with a figure of their own.
+    struct Operation
+    {
+        const char *name;
+        double Times::*time;
+        const char *peerFigure;
+        rp::bench::Ratio peerOverTable;
+        rp::bench::Ratio tableOverLimit;
+    };
+    Operation ops[] = {{"fill", &Times::fill, "table_fill_ratio", {}, {}},
+                       {"read", &Times::read, nullptr, {}, {}},
+                       {"sort text", &Times::sortText, "table_sort_text_ratio", {}, {}},
+                       {"sort int", &Times::sortInt, "table_sort_int_ratio", {}, {}},
+                       {"index", &Times::index, nullptr, {}, {}},
+                       {"filter", &Times::filter, "table_filter_ratio", {}, {}}};
+    Times table, limit, peer;
+    double tableBytes = 0, peerBytes = 0;
+    bool sameWork = true;
+    rp::bench::inTurns(
+        rounds,
+        {[&](int r) { table = runTable(d, r == 0); }, [&](int r) { limit = runLimit(d, r == 0); },
+         [&](int r) { peer = runPeer(d, r == 0); }},
+        [&](int r) {
+            std::printf("round %d\n", r + 1);
+            report("table", table);
+            report("limit", limit);
+            report("peer", peer);
+            if (r == 0) {
+                tableBytes = table.bytesPerCell;
+                peerBytes = peer.bytesPerCell;
+            }
+            sameWork = sameWork && table.readChars == limit.readChars && table.found == limit.found
+                       && table.filtered == limit.filtered && peer.found == table.found && peer.filtered == table.filtered;
+            for (Operation &op : ops) {
+                op.peerOverTable.add(peer.*op.time, table.*op.time);
+                op.tableOverLimit.add(table.*op.time, limit.*op.time);
+            }
+        });
+    if (!sameWork)
         std::printf("warning: the contenders did not do the same work\n");
 
-    const std::map<const char *, std::pair<double, double>> overhead = {
-        {"fill", {table.fill, limit.fill}},          {"read", {table.read, limit.read}},
-        {"sort text", {table.sortText, limit.sortText}}, {"sort int", {table.sortInt, limit.sortInt}},
-        {"index", {table.index, limit.index}},        {"filter", {table.filter, limit.filter}}};
+    std::printf("\nmedians of the rounds' ratios\n");
+    rp::bench::Summary summary;
     double worst = 0;
-    for (const auto &[name, tl] : overhead) {
-        std::printf("table/limit %-9s %.2f\n", name, tl.first / tl.second);
-        worst = std::max(worst, tl.first / tl.second);
+    for (const Operation &op : ops) {
+        std::printf("table/limit %-9s %.2f  (low %.2f, high %.2f)\n", op.name, op.tableOverLimit.median(), op.tableOverLimit.low(),
+                    op.tableOverLimit.high());
+        worst = std::max(worst, op.tableOverLimit.median());
     }
-    std::printf("BENCH table_fill_ratio %.2f x\n", peer.fill / table.fill);
-    std::printf("BENCH table_sort_text_ratio %.2f x\n", peer.sortText / table.sortText);
-    std::printf("BENCH table_sort_int_ratio %.2f x\n", peer.sortInt / table.sortInt);
-    std::printf("BENCH table_filter_ratio %.2f x\n", peer.filter / table.filter);
-    std::printf("BENCH table_limit_overhead %.2f x\n", worst);
-    std::printf("BENCH table_bytes_per_cell %.1f B\n", table.bytesPerCell);
-    std::printf("BENCH peer_bytes_per_cell %.1f B\n", peer.bytesPerCell);
+    for (const Operation &op : ops) {
+        if (op.peerFigure)
+            summary.ratio(op.peerFigure, op.peerOverTable);
+    }
+    summary.value("table_limit_overhead", worst, "x");
+    summary.value("table_bytes_per_cell", tableBytes, "B", 1);
+    summary.value("peer_bytes_per_cell", peerBytes, "B", 1);
+    summary.print();
     return 0;
 }
