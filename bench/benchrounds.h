@@ -12,6 +12,9 @@
 //   rp::bench::inTurns(rounds, {[&](int) { ours = seconds(fillOurs); }, [&](int) { peer = seconds(fillPeer); }},
 //                      [&](int) { fill.add(peer, ours); });
 //
+// or, for several operations on state each side keeps, inTurn(round, …) per
+// operation, so that the sides' times of one operation lie moments apart.
+//
 // Timed by Google Benchmark (short operations repeated until they settle):
 //
 //   rp::bench::BenchmarkRounds rounds;
@@ -78,17 +81,26 @@ private:
     std::vector<double> m_ratios;
 };
 
-// Runs `rounds` rounds of the contenders. Round r starts with contender
+// One round of the contenders, in turns: round r starts with contender
 // r mod n and goes round from there, so none always runs first (on a cold
-// cache) or always after the same one. afterRound, when given, runs at the
-// end of each round: the place to add the round's ratios.
+// cache) or always after the same one.
+inline void inTurn(int round, const std::vector<std::function<void()>> &contenders)
+{
+    const int n = int(contenders.size());
+    for (int k = 0; k < n; ++k)
+        contenders[size_t((round + k) % n)]();
+}
+
+// `rounds` rounds of the contenders in turns; afterRound, when given, runs at
+// the end of each round: the place to add the round's ratios.
 inline void inTurns(int rounds, const std::vector<std::function<void(int round)>> &contenders,
                     const std::function<void(int round)> &afterRound = {})
 {
-    const int n = int(contenders.size());
+    std::vector<std::function<void()>> turn(contenders.size());
     for (int r = 0; r < rounds; ++r) {
-        for (int k = 0; k < n; ++k)
-            contenders[size_t((r + k) % n)](r);
+        for (size_t k = 0; k < contenders.size(); ++k)
+            turn[k] = [&, k, r] { contenders[k](r); };
+        inTurn(r, turn);
         if (afterRound)
             afterRound(r);
     }

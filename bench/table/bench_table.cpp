@@ -3,7 +3,8 @@
 // std::vector columns (the limit), on the same generated data and the same
 // work, in one process. Google Benchmark measures single-cell access; the
 // large operations are timed by hand because the peer takes seconds each,
-// in rounds in which the three take turns (bench/benchrounds.h).
+// in rounds in which the three take turns at every operation
+// (bench/benchrounds.h).
 //
 // RP_BENCH_ROWS overrides the number of rows (default 1,000,000),
 // RP_BENCH_ROUNDS the number of rounds (default 5).
@@ -122,11 +123,45 @@ QString ownCopy(const QString &s)
 struct Times
 {
     double fill = 0, read = 0, sortText = 0, sortInt = 0, index = 0, filter = 0;
-    double bytesPerCell = 0;
     qint64 readChars = 0;
     int filtered = 0;
     int found = 0;
 };
+
+// One contender: the six operations on its own copy of the data, run one at
+// a time so that the three contenders take turns at each operation and each
+// ratio compares times taken moments apart.
+class Side
+{
+public:
+    explicit Side(const Data &d)
+        : d(d)
+    {
+    }
+    virtual ~Side() = default;
+    virtual void fill() = 0;
+    virtual void read() = 0;
+    virtual void sortText() = 0;
+    virtual void sortInt() = 0;
+    virtual void index() = 0;
+    virtual void filter() = 0;
+
+    Times t;
+
+protected:
+    const Data &d;
+};
+
+// Resident bytes per cell of a fill with private texts into a new Store.
+template<typename Store, typename Fill>
+double bytesPerCell(const Data &d, Fill &&fill)
+{
+    settle();
+    const qint64 before = residentBytes();
+    Store store;
+    fill(store, d, true);
+    return double(residentBytes() - before) / (double(d.rows) * kCols);
+}
 
 // --- The memory table --------------------------------------------------------------
 
@@ -149,52 +184,66 @@ void fillTable(TMemoryGrid &g, const Data &d, bool ownTexts)
     }
 }
 
-Times runTable(const Data &d, bool memory)
+class TableSide : public Side
 {
-    Times t;
-    if (memory) {
-        settle();
-        const qint64 before = residentBytes();
-        TMemoryGrid g;
-        fillTable(g, d, true);
-        t.bytesPerCell = double(residentBytes() - before) / (double(d.rows) * kCols);
-    }
-    settle();
-    TMemoryGrid g;
-    t.fill = seconds([&] { fillTable(g, d, false); });
-    t.read = seconds([&] {
-        qint64 chars = 0;
+public:
+    using Side::Side;
+
+    void fill() override
+    {
+        t.fill = seconds([&] { fillTable(g, d, false); });
+        // The original order, to start every sort from the same rows.
+        TMemoryGridColumn *orig = g.Columns().Add(u"orig"_s, vtInteger);
         for (int r = 0; r < d.rows; ++r)
-            for (int c = 0; c < kCols; ++c)
-                chars += g.Value(c, r)->AsString().size();
-        t.readChars = chars;
-    });
-    // The original order, to start every sort from the same rows.
-    TMemoryGridColumn *orig = g.Columns().Add(u"orig"_s, vtInteger);
-    for (int r = 0; r < d.rows; ++r)
-        orig->Value(r)->SetAsInteger(r);
-    auto restore = [&] { g.Sort({u"orig"_s}); };
-    restore();
-    t.sortText = seconds([&] { g.Sort({u"c6"_s}); });
-    restore();
-    t.sortInt = seconds([&] { g.Sort({u"c1"_s}); });
-    restore();
-    TMemoryGridColumn *key = g.Columns().Items(cKey);
-    t.index = seconds([&] {
-        key->BuildIndex();
-        int found = 0;
-        for (qint32 k : d.lookups)
-            found += key->IndexFind(k) >= 0;
-        t.found = found;
-    });
-    const QString word = d.word;
-    const TMemoryGridColumn *text = g.Columns().Items(cText);
-    t.filter = seconds([&] {
-        t.filtered = d.rows - g.HideWhere([&](int r) { return !text->StringRef(r).contains(word, Qt::CaseInsensitive); });
-        g.ShowAll();
-    });
-    return t;
-}
+            orig->Value(r)->SetAsInteger(r);
+    }
+    void read() override
+    {
+        t.read = seconds([&] {
+            qint64 chars = 0;
+            for (int r = 0; r < d.rows; ++r)
+                for (int c = 0; c < kCols; ++c)
+                    chars += g.Value(c, r)->AsString().size();
+            t.readChars = chars;
+        });
+    }
+    void sortText() override
+    {
+        restore();
+        t.sortText = seconds([&] { g.Sort({u"c6"_s}); });
+    }
+    void sortInt() override
+    {
+        restore();
+        t.sortInt = seconds([&] { g.Sort({u"c1"_s}); });
+    }
+    void index() override
+    {
+        restore();
+        TMemoryGridColumn *key = g.Columns().Items(cKey);
+        t.index = seconds([&] {
+            key->BuildIndex();
+            int found = 0;
+            for (qint32 k : d.lookups)
+                found += key->IndexFind(k) >= 0;
+            t.found = found;
+        });
+    }
+    void filter() override
+    {
+        const QString word = d.word;
+        const TMemoryGridColumn *text = g.Columns().Items(cText);
+        t.filter = seconds([&] {
+            t.filtered = d.rows - g.HideWhere([&](int r) { return !text->StringRef(r).contains(word, Qt::CaseInsensitive); });
+            g.ShowAll();
+        });
+    }
+
+private:
+    void restore() { g.Sort({u"orig"_s}); }
+
+    TMemoryGrid g;
+};
 
 // --- The limit: plain vectors ----------------------------------------------------------
 
@@ -228,81 +277,91 @@ void fillPlain(Plain &p, const Data &d, bool ownTexts)
     std::iota(p.order.begin(), p.order.end(), 0);
 }
 
-Times runLimit(const Data &d, bool memory)
+class LimitSide : public Side
 {
-    Times t;
-    settle();
+public:
+    using Side::Side;
+
+    void fill() override { t.fill = seconds([&] { fillPlain(p, d, false); }); }
+    void read() override
     {
+        t.read = seconds([&] {
+            qint64 chars = 0;
+            for (int r = 0; r < d.rows; ++r) {
+                const size_t i = size_t(p.order[size_t(r)]);
+                for (int k = 0; k < 3; ++k)
+                    chars += QString::number(p.ints[k][i]).size();
+                for (int k = 0; k < 3; ++k)
+                    chars += FloatToText(p.floats[k][i]).size();
+                for (int k = 0; k < 4; ++k)
+                    chars += QString(p.texts[k][i]).size();
+            }
+            t.readChars = chars;
+        });
+    }
+    void sortText() override
+    {
+        restore();
+        t.sortText = seconds([&] {
+            QCollator coll(rp::Formats::locale());
+            coll.setCaseSensitivity(Qt::CaseInsensitive);
+            std::vector<QCollatorSortKey> keys;
+            keys.reserve(p.order.size());
+            for (qint32 r : p.order)
+                keys.push_back(coll.sortKey(p.texts[0][size_t(r)]));
+            std::vector<qint32> perm(p.order.size());
+            std::iota(perm.begin(), perm.end(), 0);
+            std::stable_sort(perm.begin(), perm.end(), [&](qint32 a, qint32 b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
+            std::vector<qint32> sorted(perm.size());
+            for (size_t i = 0; i < perm.size(); ++i)
+                sorted[i] = p.order[size_t(perm[i])];
+            p.order.swap(sorted);
+        });
+    }
+    void sortInt() override
+    {
+        restore();
+        t.sortInt = seconds([&] {
+            const auto &col = p.ints[cInt];
+            std::stable_sort(p.order.begin(), p.order.end(), [&](qint32 a, qint32 b) { return col[size_t(a)] < col[size_t(b)]; });
+        });
+    }
+    void index() override
+    {
+        restore();
+        t.index = seconds([&] {
+            const auto &col = p.ints[cKey];
+            std::vector<qint32> index(p.order);
+            std::stable_sort(index.begin(), index.end(), [&](qint32 a, qint32 b) { return col[size_t(a)] < col[size_t(b)]; });
+            int found = 0;
+            for (qint32 k : d.lookups) {
+                const auto it =
+                    std::lower_bound(index.begin(), index.end(), k, [&](qint32 row, qint32 key) { return col[size_t(row)] < key; });
+                found += it != index.end() && col[size_t(*it)] == k;
+            }
+            t.found = found;
+        });
+    }
+    void filter() override
+    {
+        const QString word = d.word;
+        t.filter = seconds([&] {
+            std::vector<qint32> shown;
+            for (qint32 r : p.order)
+                if (p.texts[0][size_t(r)].contains(word, Qt::CaseInsensitive))
+                    shown.push_back(r);
+            t.filtered = int(shown.size());
+            shown.resize(p.order.size()); // everything shown again
+            std::iota(shown.begin(), shown.end(), 0);
+            p.order.swap(shown);
+        });
+    }
+
+private:
+    void restore() { std::iota(p.order.begin(), p.order.end(), 0); }
+
     Plain p;
-    t.fill = seconds([&] { fillPlain(p, d, false); });
-    t.read = seconds([&] {
-        qint64 chars = 0;
-        for (int r = 0; r < d.rows; ++r) {
-            const size_t i = size_t(p.order[size_t(r)]);
-            for (int k = 0; k < 3; ++k)
-                chars += QString::number(p.ints[k][i]).size();
-            for (int k = 0; k < 3; ++k)
-                chars += FloatToText(p.floats[k][i]).size();
-            for (int k = 0; k < 4; ++k)
-                chars += QString(p.texts[k][i]).size();
-        }
-        t.readChars = chars;
-    });
-    auto restore = [&] { std::iota(p.order.begin(), p.order.end(), 0); };
-    restore();
-    t.sortText = seconds([&] {
-        QCollator coll(rp::Formats::locale());
-        coll.setCaseSensitivity(Qt::CaseInsensitive);
-        std::vector<QCollatorSortKey> keys;
-        keys.reserve(p.order.size());
-        for (qint32 r : p.order)
-            keys.push_back(coll.sortKey(p.texts[0][size_t(r)]));
-        std::vector<qint32> perm(p.order.size());
-        std::iota(perm.begin(), perm.end(), 0);
-        std::stable_sort(perm.begin(), perm.end(), [&](qint32 a, qint32 b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
-        std::vector<qint32> sorted(perm.size());
-        for (size_t i = 0; i < perm.size(); ++i)
-            sorted[i] = p.order[size_t(perm[i])];
-        p.order.swap(sorted);
-    });
-    restore();
-    t.sortInt = seconds([&] {
-        const auto &col = p.ints[cInt];
-        std::stable_sort(p.order.begin(), p.order.end(), [&](qint32 a, qint32 b) { return col[size_t(a)] < col[size_t(b)]; });
-    });
-    restore();
-    t.index = seconds([&] {
-        const auto &col = p.ints[cKey];
-        std::vector<qint32> index(p.order);
-        std::stable_sort(index.begin(), index.end(), [&](qint32 a, qint32 b) { return col[size_t(a)] < col[size_t(b)]; });
-        int found = 0;
-        for (qint32 k : d.lookups) {
-            const auto it = std::lower_bound(index.begin(), index.end(), k, [&](qint32 row, qint32 key) { return col[size_t(row)] < key; });
-            found += it != index.end() && col[size_t(*it)] == k;
-        }
-        t.found = found;
-    });
-    const QString word = d.word;
-    t.filter = seconds([&] {
-        std::vector<qint32> shown;
-        for (qint32 r : p.order)
-            if (p.texts[0][size_t(r)].contains(word, Qt::CaseInsensitive))
-                shown.push_back(r);
-        t.filtered = int(shown.size());
-        shown.resize(p.order.size()); // everything shown again
-        std::iota(shown.begin(), shown.end(), 0);
-        p.order.swap(shown);
-    });
-    }
-    if (memory) {
-        settle();
-        const qint64 before = residentBytes();
-        Plain mem;
-        fillPlain(mem, d, true);
-        t.bytesPerCell = double(residentBytes() - before) / (double(d.rows) * kCols);
-    }
-    return t;
-}
+};
 
 // --- The peer: QStandardItemModel + QSortFilterProxyModel ----------------------------
 
@@ -328,60 +387,78 @@ void fillPeer(QStandardItemModel &m, const Data &d, bool ownTexts)
     }
 }
 
-Times runPeer(const Data &d, bool memory)
+class PeerSide : public Side
 {
-    Times t;
-    if (memory) {
-        settle();
-        const qint64 before = residentBytes();
-        QStandardItemModel m;
-        fillPeer(m, d, true);
-        t.bytesPerCell = double(residentBytes() - before) / (double(d.rows) * kCols);
+public:
+    explicit PeerSide(const Data &d)
+        : Side(d)
+    {
+        proxy.setSortLocaleAware(true);
+        proxy.setSortCaseSensitivity(Qt::CaseInsensitive);
+        proxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
     }
-    settle();
-    QStandardItemModel m;
-    t.fill = seconds([&] { fillPeer(m, d, false); });
-    QSortFilterProxyModel proxy;
-    proxy.setSortLocaleAware(true);
-    proxy.setSortCaseSensitivity(Qt::CaseInsensitive);
-    proxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
-    proxy.setSourceModel(&m);
-    t.read = seconds([&] {
-        qint64 chars = 0;
-        for (int r = 0; r < d.rows; ++r)
-            for (int c = 0; c < kCols; ++c)
-                chars += proxy.data(proxy.index(r, c)).toString().size();
-        t.readChars = chars;
-    });
-    t.sortText = seconds([&] { proxy.sort(cText); });
-    proxy.sort(-1);
-    t.sortInt = seconds([&] { proxy.sort(cInt); });
-    proxy.sort(-1);
-    t.index = seconds([&] {
-        proxy.sort(cKey);
-        int found = 0;
-        for (qint32 k : d.lookups) {
-            int lo = 0, hi = proxy.rowCount();
-            while (lo < hi) {
-                const int mid = lo + (hi - lo) / 2;
-                if (proxy.data(proxy.index(mid, cKey)).toInt() < k)
-                    lo = mid + 1;
-                else
-                    hi = mid;
+
+    void fill() override
+    {
+        t.fill = seconds([&] { fillPeer(m, d, false); });
+        proxy.setSourceModel(&m);
+    }
+    void read() override
+    {
+        t.read = seconds([&] {
+            qint64 chars = 0;
+            for (int r = 0; r < d.rows; ++r)
+                for (int c = 0; c < kCols; ++c)
+                    chars += proxy.data(proxy.index(r, c)).toString().size();
+            t.readChars = chars;
+        });
+    }
+    void sortText() override
+    {
+        proxy.sort(-1);
+        t.sortText = seconds([&] { proxy.sort(cText); });
+    }
+    void sortInt() override
+    {
+        proxy.sort(-1);
+        t.sortInt = seconds([&] { proxy.sort(cInt); });
+    }
+    void index() override
+    {
+        proxy.sort(-1);
+        t.index = seconds([&] {
+            proxy.sort(cKey);
+            int found = 0;
+            for (qint32 k : d.lookups) {
+                int lo = 0, hi = proxy.rowCount();
+                while (lo < hi) {
+                    const int mid = lo + (hi - lo) / 2;
+                    if (proxy.data(proxy.index(mid, cKey)).toInt() < k)
+                        lo = mid + 1;
+                    else
+                        hi = mid;
+                }
+                found += lo < proxy.rowCount() && proxy.data(proxy.index(lo, cKey)).toInt() == k;
             }
-            found += lo < proxy.rowCount() && proxy.data(proxy.index(lo, cKey)).toInt() == k;
-        }
-        t.found = found;
-    });
-    proxy.sort(-1);
-    t.filter = seconds([&] {
-        proxy.setFilterKeyColumn(cText);
-        proxy.setFilterFixedString(d.word);
-        t.filtered = proxy.rowCount();
-        proxy.setFilterFixedString(QString());
-    });
-    return t;
-}
+            t.found = found;
+        });
+        proxy.sort(-1);
+    }
+    void filter() override
+    {
+        t.filter = seconds([&] {
+            proxy.setFilterKeyColumn(cText);
+            proxy.setFilterFixedString(d.word);
+            t.filtered = proxy.rowCount();
+            proxy.setFilterFixedString(QString());
+        });
+    }
+
+private:
+    // Declared before the proxy, which must go first.
+    QStandardItemModel m;
+    QSortFilterProxyModel proxy;
+};
 
 // --- Single-cell access (Google Benchmark) -----------------------------------------------
 
@@ -463,11 +540,10 @@ BENCHMARK(BM_IndexFind);
 
 void report(const char *name, const Times &t)
 {
-    std::printf("%-6s fill %8.3f s  read %8.3f s  sort text %8.3f s  sort int %8.3f s  index %8.3f s  filter %8.3f s",
-                name, t.fill, t.read, t.sortText, t.sortInt, t.index, t.filter);
-    if (t.bytesPerCell > 0)
-        std::printf("  %6.1f B/cell", t.bytesPerCell);
-    std::printf("  (chars %lld, found %d, filtered %d)\n", static_cast<long long>(t.readChars), t.found, t.filtered);
+    std::printf("%-6s fill %8.3f s  read %8.3f s  sort text %8.3f s  sort int %8.3f s  index %8.3f s  filter %8.3f s"
+                "  (chars %lld, found %d, filtered %d)\n",
+                name, t.fill, t.read, t.sortText, t.sortInt, t.index, t.filter, static_cast<long long>(t.readChars), t.found,
+                t.filtered);
     std::fflush(stdout);
 }
 
@@ -485,51 +561,51 @@ int main(int argc, char **argv)
 
     const int rows = qEnvironmentVariableIsSet("RP_BENCH_ROWS") ? qEnvironmentVariableIntValue("RP_BENCH_ROWS") : 1000000;
     const int rounds = rp::bench::roundCount(5);
-    std::printf("\n%d rows x %d columns (3 integer, 2 float, 1 date, 4 text); %d rounds, the table, the limit and the\n"
-                "peer taking turns, each operation once per round; bytes per cell from resident memory with private\n"
-                "texts, in the first round.\n",
+    std::printf("\n%d rows x %d columns (3 integer, 2 float, 1 date, 4 text); %d rounds, in each the table, the limit and\n"
+                "the peer take turns at every operation; bytes per cell from resident memory with private texts.\n",
                 rows, kCols, rounds);
     const Data d = generate(rows);
+    const double tableBytesPerCell = bytesPerCell<TMemoryGrid>(d, fillTable);
+    const double limitBytesPerCell = bytesPerCell<Plain>(d, fillPlain);
+    const double peerBytesPerCell = bytesPerCell<QStandardItemModel>(d, fillPeer);
+    std::printf("bytes per cell: table %.1f, limit %.1f, peer %.1f\n", tableBytesPerCell, limitBytesPerCell, peerBytesPerCell);
 
     // Ours against the limit for every operation, against the peer for those
     // with a figure of their own.
     struct Operation
     {
         const char *name;
+        void (Side::*run)();
         double Times::*time;
         const char *peerFigure;
         rp::bench::Ratio peerOverTable;
         rp::bench::Ratio tableOverLimit;
     };
-    Operation ops[] = {{"fill", &Times::fill, "table_fill_ratio", {}, {}},
-                       {"read", &Times::read, nullptr, {}, {}},
-                       {"sort text", &Times::sortText, "table_sort_text_ratio", {}, {}},
-                       {"sort int", &Times::sortInt, "table_sort_int_ratio", {}, {}},
-                       {"index", &Times::index, nullptr, {}, {}},
-                       {"filter", &Times::filter, "table_filter_ratio", {}, {}}};
-    Times table, limit, peer;
-    double tableBytes = 0, peerBytes = 0;
+    Operation ops[] = {{"fill", &Side::fill, &Times::fill, "table_fill_ratio", {}, {}},
+                       {"read", &Side::read, &Times::read, nullptr, {}, {}},
+                       {"sort text", &Side::sortText, &Times::sortText, "table_sort_text_ratio", {}, {}},
+                       {"sort int", &Side::sortInt, &Times::sortInt, "table_sort_int_ratio", {}, {}},
+                       {"index", &Side::index, &Times::index, nullptr, {}, {}},
+                       {"filter", &Side::filter, &Times::filter, "table_filter_ratio", {}, {}}};
     bool sameWork = true;
-    rp::bench::inTurns(
-        rounds,
-        {[&](int r) { table = runTable(d, r == 0); }, [&](int r) { limit = runLimit(d, r == 0); },
-         [&](int r) { peer = runPeer(d, r == 0); }},
-        [&](int r) {
-            std::printf("round %d\n", r + 1);
-            report("table", table);
-            report("limit", limit);
-            report("peer", peer);
-            if (r == 0) {
-                tableBytes = table.bytesPerCell;
-                peerBytes = peer.bytesPerCell;
-            }
-            sameWork = sameWork && table.readChars == limit.readChars && table.found == limit.found
-                       && table.filtered == limit.filtered && peer.found == table.found && peer.filtered == table.filtered;
-            for (Operation &op : ops) {
-                op.peerOverTable.add(peer.*op.time, table.*op.time);
-                op.tableOverLimit.add(table.*op.time, limit.*op.time);
-            }
-        });
+    for (int r = 0; r < rounds; ++r) {
+        settle();
+        TableSide table(d);
+        LimitSide limit(d);
+        PeerSide peer(d);
+        Side *const sides[] = {&table, &limit, &peer};
+        for (Operation &op : ops) {
+            rp::bench::inTurn(r, {[&] { (sides[0]->*op.run)(); }, [&] { (sides[1]->*op.run)(); }, [&] { (sides[2]->*op.run)(); }});
+            op.peerOverTable.add(peer.t.*op.time, table.t.*op.time);
+            op.tableOverLimit.add(table.t.*op.time, limit.t.*op.time);
+        }
+        std::printf("round %d\n", r + 1);
+        report("table", table.t);
+        report("limit", limit.t);
+        report("peer", peer.t);
+        sameWork = sameWork && table.t.readChars == limit.t.readChars && table.t.found == limit.t.found
+                   && table.t.filtered == limit.t.filtered && peer.t.found == table.t.found && peer.t.filtered == table.t.filtered;
+    }
     if (!sameWork)
         std::printf("warning: the contenders did not do the same work\n");
 
@@ -546,8 +622,8 @@ int main(int argc, char **argv)
             summary.ratio(op.peerFigure, op.peerOverTable);
     }
     summary.value("table_limit_overhead", worst, "x");
-    summary.value("table_bytes_per_cell", tableBytes, "B", 1);
-    summary.value("peer_bytes_per_cell", peerBytes, "B", 1);
+    summary.value("table_bytes_per_cell", tableBytesPerCell, "B", 1);
+    summary.value("peer_bytes_per_cell", peerBytesPerCell, "B", 1);
     summary.print();
     return 0;
 }
