@@ -300,11 +300,15 @@ TLoginForm::Outcome TLoginForm::runSequence(const QString &login, const QString 
     status(u"Завантаження довідників ..."_s);
     Gauge1->show();
     loadDictionaries([this](const QString &text, int position, int total) {
-        Gauge1->setRange(0, qMax(total - 1, 0));
+        if (Gauge1->maximum() != qMax(total - 1, 0))
+            Gauge1->setRange(0, qMax(total - 1, 0));
         Gauge1->setValue(position);
-        if (Label1->text() != text)
+        if (Label1->text() != text) {
             emit StatusChanged(text);
-        showStatus(Label1, text);
+            showStatus(Label1, text);
+        } else {
+            QCoreApplication::processEvents();
+        }
     });
     Gauge1->hide();
     rp::pause(1000);

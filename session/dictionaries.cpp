@@ -4,6 +4,8 @@
 #include "session/tableloader.h"
 #include "session/usercontext.h"
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 using namespace rp::grid;
 
@@ -42,6 +44,9 @@ void load(const Dictionary &d, const DictionaryProgress &progress)
     rp::db::Query q(d.load);
     q.exec();
     rp::session::TableLoader loader(q, table);
+    // Progress by time, not by rows: a large dictionary reports a few
+    // steps a second and a small one none in between.
+    loader.ChunkRows = std::numeric_limits<int>::max();
     if (progress) {
         progress(status, 0, total);
         loader.OnChunk = [&](int rows) {

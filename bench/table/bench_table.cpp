@@ -2,13 +2,17 @@
 // (QStandardItemModel behind a QSortFilterProxyModel) and against plain
 // std::vector columns (the limit), on the same generated data and the same
 // work, in one process. Google Benchmark measures single-cell access; the
-// large operations are timed by hand because the peer takes seconds each.
+// large operations are timed by hand because the peer takes seconds each,
+// in rounds in which the three take turns at every operation
+// (bench/benchrounds.h).
 //
-// RP_BENCH_ROWS overrides the number of rows (default 1,000,000).
+// RP_BENCH_ROWS overrides the number of rows (default 1,000,000),
+// RP_BENCH_ROUNDS the number of rounds (default 5).
 
 #include "grid/memorygrid.h"
 #include "platform/formats.h"
 
+#include "bench/benchrounds.h"
 #include "bench/benchwords.h"
 
 #include <QCollator>
@@ -21,10 +25,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <map>
 #include <numeric>
 #include <random>
 
@@ -97,27 +99,7 @@ Data generate(int rows)
     return d;
 }
 
-using Clock = std::chrono::steady_clock;
-
-template<typename F>
-double seconds(F &&f)
-{
-    const auto t0 = Clock::now();
-    f();
-    return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-// Best of `reps` runs, each after `prepare` (untimed).
-template<typename P, typename F>
-double best(int reps, P &&prepare, F &&f)
-{
-    double b = 1e100;
-    for (int i = 0; i < reps; ++i) {
-        prepare();
-        b = std::min(b, seconds(f));
-    }
-    return b;
-}
+using rp::bench::seconds;
 
 qint64 residentBytes()
 {
@@ -141,11 +123,45 @@ QString ownCopy(const QString &s)
 struct Times
 {
     double fill = 0, read = 0, sortText = 0, sortInt = 0, index = 0, filter = 0;
-    double bytesPerCell = 0;
     qint64 readChars = 0;
     int filtered = 0;
     int found = 0;
 };
+
+// One contender: the six operations on its own copy of the data, run one at
+// a time so that the three contenders take turns at each operation and each
+// ratio compares times taken moments apart.
+class Side
+{
+public:
+    explicit Side(const Data &d)
+        : d(d)
+    {
+    }
+    virtual ~Side() = default;
+    virtual void fill() = 0;
+    virtual void read() = 0;
+    virtual void sortText() = 0;
+    virtual void sortInt() = 0;
+    virtual void index() = 0;
+    virtual void filter() = 0;
+
+    Times t;
+
+protected:
+    const Data &d;
+};
+
+// Resident bytes per cell of a fill with private texts into a new Store.
+template<typename Store, typename Fill>
+double bytesPerCell(const Data &d, Fill &&fill)
+{
+    settle();
+    const qint64 before = residentBytes();
+    Store store;
+    fill(store, d, true);
+    return double(residentBytes() - before) / (double(d.rows) * kCols);
+}
 
 // --- The memory table --------------------------------------------------------------
 
@@ -168,50 +184,66 @@ void fillTable(TMemoryGrid &g, const Data &d, bool ownTexts)
     }
 }
 
-Times runTable(const Data &d, int reps)
+class TableSide : public Side
 {
-    Times t;
+public:
+    using Side::Side;
+
+    void fill() override
     {
-        settle();
-        const qint64 before = residentBytes();
-        TMemoryGrid g;
-        fillTable(g, d, true);
-        t.bytesPerCell = double(residentBytes() - before) / (double(d.rows) * kCols);
-    }
-    settle();
-    TMemoryGrid g;
-    t.fill = best(reps, [] {}, [&] { fillTable(g, d, false); });
-    t.read = best(reps, [] {}, [&] {
-        qint64 chars = 0;
+        t.fill = seconds([&] { fillTable(g, d, false); });
+        // The original order, to start every sort from the same rows.
+        TMemoryGridColumn *orig = g.Columns().Add(u"orig"_s, vtInteger);
         for (int r = 0; r < d.rows; ++r)
-            for (int c = 0; c < kCols; ++c)
-                chars += g.Value(c, r)->AsString().size();
-        t.readChars = chars;
-    });
-    // The original order, to start every sort from the same rows.
-    TMemoryGridColumn *orig = g.Columns().Add(u"orig"_s, vtInteger);
-    for (int r = 0; r < d.rows; ++r)
-        orig->Value(r)->SetAsInteger(r);
-    auto restore = [&] { g.Sort({u"orig"_s}); };
-    t.sortText = best(reps, restore, [&] { g.Sort({u"c6"_s}); });
-    t.sortInt = best(reps, restore, [&] { g.Sort({u"c1"_s}); });
-    restore();
-    TMemoryGridColumn *key = g.Columns().Items(cKey);
-    t.index = best(reps, [] {}, [&] {
-        key->BuildIndex();
-        int found = 0;
-        for (qint32 k : d.lookups)
-            found += key->IndexFind(k) >= 0;
-        t.found = found;
-    });
-    const QString word = d.word;
-    const TMemoryGridColumn *text = g.Columns().Items(cText);
-    t.filter = best(reps, [] {}, [&] {
-        t.filtered = d.rows - g.HideWhere([&](int r) { return !text->StringRef(r).contains(word, Qt::CaseInsensitive); });
-        g.ShowAll();
-    });
-    return t;
-}
+            orig->Value(r)->SetAsInteger(r);
+    }
+    void read() override
+    {
+        t.read = seconds([&] {
+            qint64 chars = 0;
+            for (int r = 0; r < d.rows; ++r)
+                for (int c = 0; c < kCols; ++c)
+                    chars += g.Value(c, r)->AsString().size();
+            t.readChars = chars;
+        });
+    }
+    void sortText() override
+    {
+        restore();
+        t.sortText = seconds([&] { g.Sort({u"c6"_s}); });
+    }
+    void sortInt() override
+    {
+        restore();
+        t.sortInt = seconds([&] { g.Sort({u"c1"_s}); });
+    }
+    void index() override
+    {
+        restore();
+        TMemoryGridColumn *key = g.Columns().Items(cKey);
+        t.index = seconds([&] {
+            key->BuildIndex();
+            int found = 0;
+            for (qint32 k : d.lookups)
+                found += key->IndexFind(k) >= 0;
+            t.found = found;
+        });
+    }
+    void filter() override
+    {
+        const QString word = d.word;
+        const TMemoryGridColumn *text = g.Columns().Items(cText);
+        t.filter = seconds([&] {
+            t.filtered = d.rows - g.HideWhere([&](int r) { return !text->StringRef(r).contains(word, Qt::CaseInsensitive); });
+            g.ShowAll();
+        });
+    }
+
+private:
+    void restore() { g.Sort({u"orig"_s}); }
+
+    TMemoryGrid g;
+};
 
 // --- The limit: plain vectors ----------------------------------------------------------
 
@@ -245,79 +277,91 @@ void fillPlain(Plain &p, const Data &d, bool ownTexts)
     std::iota(p.order.begin(), p.order.end(), 0);
 }
 
-Times runLimit(const Data &d, int reps)
+class LimitSide : public Side
 {
-    Times t;
-    settle();
+public:
+    using Side::Side;
+
+    void fill() override { t.fill = seconds([&] { fillPlain(p, d, false); }); }
+    void read() override
     {
+        t.read = seconds([&] {
+            qint64 chars = 0;
+            for (int r = 0; r < d.rows; ++r) {
+                const size_t i = size_t(p.order[size_t(r)]);
+                for (int k = 0; k < 3; ++k)
+                    chars += QString::number(p.ints[k][i]).size();
+                for (int k = 0; k < 3; ++k)
+                    chars += FloatToText(p.floats[k][i]).size();
+                for (int k = 0; k < 4; ++k)
+                    chars += QString(p.texts[k][i]).size();
+            }
+            t.readChars = chars;
+        });
+    }
+    void sortText() override
+    {
+        restore();
+        t.sortText = seconds([&] {
+            QCollator coll(rp::Formats::locale());
+            coll.setCaseSensitivity(Qt::CaseInsensitive);
+            std::vector<QCollatorSortKey> keys;
+            keys.reserve(p.order.size());
+            for (qint32 r : p.order)
+                keys.push_back(coll.sortKey(p.texts[0][size_t(r)]));
+            std::vector<qint32> perm(p.order.size());
+            std::iota(perm.begin(), perm.end(), 0);
+            std::stable_sort(perm.begin(), perm.end(), [&](qint32 a, qint32 b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
+            std::vector<qint32> sorted(perm.size());
+            for (size_t i = 0; i < perm.size(); ++i)
+                sorted[i] = p.order[size_t(perm[i])];
+            p.order.swap(sorted);
+        });
+    }
+    void sortInt() override
+    {
+        restore();
+        t.sortInt = seconds([&] {
+            const auto &col = p.ints[cInt];
+            std::stable_sort(p.order.begin(), p.order.end(), [&](qint32 a, qint32 b) { return col[size_t(a)] < col[size_t(b)]; });
+        });
+    }
+    void index() override
+    {
+        restore();
+        t.index = seconds([&] {
+            const auto &col = p.ints[cKey];
+            std::vector<qint32> index(p.order);
+            std::stable_sort(index.begin(), index.end(), [&](qint32 a, qint32 b) { return col[size_t(a)] < col[size_t(b)]; });
+            int found = 0;
+            for (qint32 k : d.lookups) {
+                const auto it =
+                    std::lower_bound(index.begin(), index.end(), k, [&](qint32 row, qint32 key) { return col[size_t(row)] < key; });
+                found += it != index.end() && col[size_t(*it)] == k;
+            }
+            t.found = found;
+        });
+    }
+    void filter() override
+    {
+        const QString word = d.word;
+        t.filter = seconds([&] {
+            std::vector<qint32> shown;
+            for (qint32 r : p.order)
+                if (p.texts[0][size_t(r)].contains(word, Qt::CaseInsensitive))
+                    shown.push_back(r);
+            t.filtered = int(shown.size());
+            shown.resize(p.order.size()); // everything shown again
+            std::iota(shown.begin(), shown.end(), 0);
+            p.order.swap(shown);
+        });
+    }
+
+private:
+    void restore() { std::iota(p.order.begin(), p.order.end(), 0); }
+
     Plain p;
-    t.fill = best(reps, [] {}, [&] { fillPlain(p, d, false); });
-    t.read = best(reps, [] {}, [&] {
-        qint64 chars = 0;
-        for (int r = 0; r < d.rows; ++r) {
-            const size_t i = size_t(p.order[size_t(r)]);
-            for (int k = 0; k < 3; ++k)
-                chars += QString::number(p.ints[k][i]).size();
-            for (int k = 0; k < 3; ++k)
-                chars += FloatToText(p.floats[k][i]).size();
-            for (int k = 0; k < 4; ++k)
-                chars += QString(p.texts[k][i]).size();
-        }
-        t.readChars = chars;
-    });
-    auto restore = [&] { std::iota(p.order.begin(), p.order.end(), 0); };
-    t.sortText = best(reps, restore, [&] {
-        QCollator coll(rp::Formats::locale());
-        coll.setCaseSensitivity(Qt::CaseInsensitive);
-        std::vector<QCollatorSortKey> keys;
-        keys.reserve(p.order.size());
-        for (qint32 r : p.order)
-            keys.push_back(coll.sortKey(p.texts[0][size_t(r)]));
-        std::vector<qint32> perm(p.order.size());
-        std::iota(perm.begin(), perm.end(), 0);
-        std::stable_sort(perm.begin(), perm.end(), [&](qint32 a, qint32 b) { return keys[size_t(a)].compare(keys[size_t(b)]) < 0; });
-        std::vector<qint32> sorted(perm.size());
-        for (size_t i = 0; i < perm.size(); ++i)
-            sorted[i] = p.order[size_t(perm[i])];
-        p.order.swap(sorted);
-    });
-    t.sortInt = best(reps, restore, [&] {
-        const auto &col = p.ints[cInt];
-        std::stable_sort(p.order.begin(), p.order.end(), [&](qint32 a, qint32 b) { return col[size_t(a)] < col[size_t(b)]; });
-    });
-    restore();
-    t.index = best(reps, [] {}, [&] {
-        const auto &col = p.ints[cKey];
-        std::vector<qint32> index(p.order);
-        std::stable_sort(index.begin(), index.end(), [&](qint32 a, qint32 b) { return col[size_t(a)] < col[size_t(b)]; });
-        int found = 0;
-        for (qint32 k : d.lookups) {
-            const auto it = std::lower_bound(index.begin(), index.end(), k, [&](qint32 row, qint32 key) { return col[size_t(row)] < key; });
-            found += it != index.end() && col[size_t(*it)] == k;
-        }
-        t.found = found;
-    });
-    const QString word = d.word;
-    t.filter = best(reps, [] {}, [&] {
-        std::vector<qint32> shown;
-        for (qint32 r : p.order)
-            if (p.texts[0][size_t(r)].contains(word, Qt::CaseInsensitive))
-                shown.push_back(r);
-        t.filtered = int(shown.size());
-        shown.resize(p.order.size()); // everything shown again
-        std::iota(shown.begin(), shown.end(), 0);
-        p.order.swap(shown);
-    });
-    }
-    {
-        settle();
-        const qint64 before = residentBytes();
-        Plain mem;
-        fillPlain(mem, d, true);
-        t.bytesPerCell = double(residentBytes() - before) / (double(d.rows) * kCols);
-    }
-    return t;
-}
+};
 
 // --- The peer: QStandardItemModel + QSortFilterProxyModel ----------------------------
 
@@ -343,60 +387,78 @@ void fillPeer(QStandardItemModel &m, const Data &d, bool ownTexts)
     }
 }
 
-Times runPeer(const Data &d)
+class PeerSide : public Side
 {
-    Times t;
+public:
+    explicit PeerSide(const Data &d)
+        : Side(d)
     {
-        settle();
-        const qint64 before = residentBytes();
-        QStandardItemModel m;
-        fillPeer(m, d, true);
-        t.bytesPerCell = double(residentBytes() - before) / (double(d.rows) * kCols);
+        proxy.setSortLocaleAware(true);
+        proxy.setSortCaseSensitivity(Qt::CaseInsensitive);
+        proxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
     }
-    settle();
-    QStandardItemModel m;
-    t.fill = seconds([&] { fillPeer(m, d, false); });
-    QSortFilterProxyModel proxy;
-    proxy.setSortLocaleAware(true);
-    proxy.setSortCaseSensitivity(Qt::CaseInsensitive);
-    proxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
-    proxy.setSourceModel(&m);
-    t.read = seconds([&] {
-        qint64 chars = 0;
-        for (int r = 0; r < d.rows; ++r)
-            for (int c = 0; c < kCols; ++c)
-                chars += proxy.data(proxy.index(r, c)).toString().size();
-        t.readChars = chars;
-    });
-    t.sortText = seconds([&] { proxy.sort(cText); });
-    proxy.sort(-1);
-    t.sortInt = seconds([&] { proxy.sort(cInt); });
-    proxy.sort(-1);
-    t.index = seconds([&] {
-        proxy.sort(cKey);
-        int found = 0;
-        for (qint32 k : d.lookups) {
-            int lo = 0, hi = proxy.rowCount();
-            while (lo < hi) {
-                const int mid = lo + (hi - lo) / 2;
-                if (proxy.data(proxy.index(mid, cKey)).toInt() < k)
-                    lo = mid + 1;
-                else
-                    hi = mid;
+
+    void fill() override
+    {
+        t.fill = seconds([&] { fillPeer(m, d, false); });
+        proxy.setSourceModel(&m);
+    }
+    void read() override
+    {
+        t.read = seconds([&] {
+            qint64 chars = 0;
+            for (int r = 0; r < d.rows; ++r)
+                for (int c = 0; c < kCols; ++c)
+                    chars += proxy.data(proxy.index(r, c)).toString().size();
+            t.readChars = chars;
+        });
+    }
+    void sortText() override
+    {
+        proxy.sort(-1);
+        t.sortText = seconds([&] { proxy.sort(cText); });
+    }
+    void sortInt() override
+    {
+        proxy.sort(-1);
+        t.sortInt = seconds([&] { proxy.sort(cInt); });
+    }
+    void index() override
+    {
+        proxy.sort(-1);
+        t.index = seconds([&] {
+            proxy.sort(cKey);
+            int found = 0;
+            for (qint32 k : d.lookups) {
+                int lo = 0, hi = proxy.rowCount();
+                while (lo < hi) {
+                    const int mid = lo + (hi - lo) / 2;
+                    if (proxy.data(proxy.index(mid, cKey)).toInt() < k)
+                        lo = mid + 1;
+                    else
+                        hi = mid;
+                }
+                found += lo < proxy.rowCount() && proxy.data(proxy.index(lo, cKey)).toInt() == k;
             }
-            found += lo < proxy.rowCount() && proxy.data(proxy.index(lo, cKey)).toInt() == k;
-        }
-        t.found = found;
-    });
-    proxy.sort(-1);
-    t.filter = seconds([&] {
-        proxy.setFilterKeyColumn(cText);
-        proxy.setFilterFixedString(d.word);
-        t.filtered = proxy.rowCount();
-        proxy.setFilterFixedString(QString());
-    });
-    return t;
-}
+            t.found = found;
+        });
+        proxy.sort(-1);
+    }
+    void filter() override
+    {
+        t.filter = seconds([&] {
+            proxy.setFilterKeyColumn(cText);
+            proxy.setFilterFixedString(d.word);
+            t.filtered = proxy.rowCount();
+            proxy.setFilterFixedString(QString());
+        });
+    }
+
+private:
+    // Declared before the proxy, which must go first.
+    QStandardItemModel m;
+    QSortFilterProxyModel proxy;
+};
 
 // --- Single-cell access (Google Benchmark) -----------------------------------------------
 
@@ -478,10 +540,10 @@ BENCHMARK(BM_IndexFind);
 
 void report(const char *name, const Times &t)
 {
-    std::printf("%-6s fill %8.3f s  read %8.3f s  sort text %8.3f s  sort int %8.3f s  index %8.3f s  filter %8.3f s  %6.1f B/cell"
+    std::printf("%-6s fill %8.3f s  read %8.3f s  sort text %8.3f s  sort int %8.3f s  index %8.3f s  filter %8.3f s"
                 "  (chars %lld, found %d, filtered %d)\n",
-                name, t.fill, t.read, t.sortText, t.sortInt, t.index, t.filter, t.bytesPerCell,
-                static_cast<long long>(t.readChars), t.found, t.filtered);
+                name, t.fill, t.read, t.sortText, t.sortInt, t.index, t.filter, static_cast<long long>(t.readChars), t.found,
+                t.filtered);
     std::fflush(stdout);
 }
 
@@ -498,36 +560,70 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
 
     const int rows = qEnvironmentVariableIsSet("RP_BENCH_ROWS") ? qEnvironmentVariableIntValue("RP_BENCH_ROWS") : 1000000;
-    std::printf("\n%d rows x %d columns (3 integer, 2 float, 1 date, 4 text); times are the best of 3 runs for the\n"
-                "table and the limit, one run for the peer; bytes per cell from resident memory with private texts.\n",
-                rows, kCols);
+    const int rounds = rp::bench::roundCount(5);
+    std::printf("\n%d rows x %d columns (3 integer, 2 float, 1 date, 4 text); %d rounds, in each the table, the limit and\n"
+                "the peer take turns at every operation; bytes per cell from resident memory with private texts.\n",
+                rows, kCols, rounds);
     const Data d = generate(rows);
-    const Times table = runTable(d, 3);
-    report("table", table);
-    const Times limit = runLimit(d, 3);
-    report("limit", limit);
-    const Times peer = runPeer(d);
-    report("peer", peer);
+    const double tableBytesPerCell = bytesPerCell<TMemoryGrid>(d, fillTable);
+    const double limitBytesPerCell = bytesPerCell<Plain>(d, fillPlain);
+    const double peerBytesPerCell = bytesPerCell<QStandardItemModel>(d, fillPeer);
+    std::printf("bytes per cell: table %.1f, limit %.1f, peer %.1f\n", tableBytesPerCell, limitBytesPerCell, peerBytesPerCell);
 
-    if (table.readChars != limit.readChars || table.found != limit.found || table.filtered != limit.filtered
-        || peer.found != table.found || peer.filtered != table.filtered)
+    // Ours against the limit for every operation, against the peer for those
+    // with a figure of their own.
+    struct Operation
+    {
+        const char *name;
+        void (Side::*run)();
+        double Times::*time;
+        const char *peerFigure;
+        rp::bench::Ratio peerOverTable;
+        rp::bench::Ratio tableOverLimit;
+    };
+    Operation ops[] = {{"fill", &Side::fill, &Times::fill, "table_fill_ratio", {}, {}},
+                       {"read", &Side::read, &Times::read, nullptr, {}, {}},
+                       {"sort text", &Side::sortText, &Times::sortText, "table_sort_text_ratio", {}, {}},
+                       {"sort int", &Side::sortInt, &Times::sortInt, "table_sort_int_ratio", {}, {}},
+                       {"index", &Side::index, &Times::index, nullptr, {}, {}},
+                       {"filter", &Side::filter, &Times::filter, "table_filter_ratio", {}, {}}};
+    bool sameWork = true;
+    for (int r = 0; r < rounds; ++r) {
+        settle();
+        TableSide table(d);
+        LimitSide limit(d);
+        PeerSide peer(d);
+        Side *const sides[] = {&table, &limit, &peer};
+        for (Operation &op : ops) {
+            rp::bench::inTurn(r, {[&] { (sides[0]->*op.run)(); }, [&] { (sides[1]->*op.run)(); }, [&] { (sides[2]->*op.run)(); }});
+            op.peerOverTable.add(peer.t.*op.time, table.t.*op.time);
+            op.tableOverLimit.add(table.t.*op.time, limit.t.*op.time);
+        }
+        std::printf("round %d\n", r + 1);
+        report("table", table.t);
+        report("limit", limit.t);
+        report("peer", peer.t);
+        sameWork = sameWork && table.t.readChars == limit.t.readChars && table.t.found == limit.t.found
+                   && table.t.filtered == limit.t.filtered && peer.t.found == table.t.found && peer.t.filtered == table.t.filtered;
+    }
+    if (!sameWork)
         std::printf("warning: the contenders did not do the same work\n");
 
-    const std::map<const char *, std::pair<double, double>> overhead = {
-        {"fill", {table.fill, limit.fill}},          {"read", {table.read, limit.read}},
-        {"sort text", {table.sortText, limit.sortText}}, {"sort int", {table.sortInt, limit.sortInt}},
-        {"index", {table.index, limit.index}},        {"filter", {table.filter, limit.filter}}};
+    std::printf("\nmedians of the rounds' ratios\n");
+    rp::bench::Summary summary;
     double worst = 0;
-    for (const auto &[name, tl] : overhead) {
-        std::printf("table/limit %-9s %.2f\n", name, tl.first / tl.second);
-        worst = std::max(worst, tl.first / tl.second);
+    for (const Operation &op : ops) {
+        std::printf("table/limit %-9s %.2f  (low %.2f, high %.2f)\n", op.name, op.tableOverLimit.median(), op.tableOverLimit.low(),
+                    op.tableOverLimit.high());
+        worst = std::max(worst, op.tableOverLimit.median());
     }
-    std::printf("BENCH table_fill_ratio %.2f x\n", peer.fill / table.fill);
-    std::printf("BENCH table_sort_text_ratio %.2f x\n", peer.sortText / table.sortText);
-    std::printf("BENCH table_sort_int_ratio %.2f x\n", peer.sortInt / table.sortInt);
-    std::printf("BENCH table_filter_ratio %.2f x\n", peer.filter / table.filter);
-    std::printf("BENCH table_limit_overhead %.2f x\n", worst);
-    std::printf("BENCH table_bytes_per_cell %.1f B\n", table.bytesPerCell);
-    std::printf("BENCH peer_bytes_per_cell %.1f B\n", peer.bytesPerCell);
+    for (const Operation &op : ops) {
+        if (op.peerFigure)
+            summary.ratio(op.peerFigure, op.peerOverTable);
+    }
+    summary.value("table_limit_overhead", worst, "x");
+    summary.value("table_bytes_per_cell", tableBytesPerCell, "B", 1);
+    summary.value("peer_bytes_per_cell", peerBytesPerCell, "B", 1);
+    summary.print();
     return 0;
 }

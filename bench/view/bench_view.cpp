@@ -7,13 +7,16 @@
 //   - for information, the first keystroke that filters an unfiltered table.
 // The view's keystroke includes its refresh (new row count, repaint
 // request); the proxy runs without a view attached, which only spares it work.
+// Each pair runs in rounds, ours and the peer alternating (bench/benchrounds.h).
 //
-// RP_BENCH_ROWS overrides the number of rows (default 1,000,000).
+// RP_BENCH_ROWS overrides the number of rows (default 1,000,000),
+// RP_BENCH_ROUNDS the number of rounds (default 5).
 
 #include "grid/view/mgview.h"
 #include "platform/dayserial.h"
 #include "platform/formats.h"
 
+#include "bench/benchrounds.h"
 #include "bench/benchwords.h"
 
 #include <QApplication>
@@ -27,9 +30,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <random>
-#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -165,7 +166,6 @@ void BM_PaintView(benchmark::State &state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_PaintView)->Unit(benchmark::kMillisecond);
 
 void BM_PaintPeer(benchmark::State &state)
 {
@@ -174,7 +174,6 @@ void BM_PaintPeer(benchmark::State &state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_PaintPeer)->Unit(benchmark::kMillisecond);
 
 // One more letter, starting each time from the shorter text applied.
 void BM_FilterKeyView(benchmark::State &state)
@@ -191,7 +190,6 @@ void BM_FilterKeyView(benchmark::State &state)
     state.counters["rows"] = b.view->Data().RowCount();
     b.view->ApplyFilterText(col, QString());
 }
-BENCHMARK(BM_FilterKeyView)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_FilterKeyPeer(benchmark::State &state)
 {
@@ -206,7 +204,6 @@ void BM_FilterKeyPeer(benchmark::State &state)
     state.counters["rows"] = b.proxy->rowCount();
     b.proxy->setFilterFixedString(QString());
 }
-BENCHMARK(BM_FilterKeyPeer)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The first filtering keystroke tests every row on both sides.
 void BM_FilterFirstView(benchmark::State &state)
@@ -220,7 +217,6 @@ void BM_FilterFirstView(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_FilterFirstView)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_FilterFirstPeer(benchmark::State &state)
 {
@@ -232,21 +228,6 @@ void BM_FilterFirstPeer(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_FilterFirstPeer)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-// Keeps each benchmark's time per iteration for the ratios.
-class Recorder : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.iterations > 0)
-                seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 
@@ -264,18 +245,21 @@ int main(int argc, char **argv)
     g_bench = &bench;
 
     benchmark::Initialize(&argc, argv);
-    Recorder recorder;
-    benchmark::RunSpecifiedBenchmarks(&recorder);
+    const auto iterations = [](int n) {
+        return [n](benchmark::internal::Benchmark *b) { b->Unit(benchmark::kMillisecond)->Iterations(n); };
+    };
+    rp::bench::BenchmarkRounds rounds;
+    rounds.add("view_filter_first_ratio", BM_FilterFirstView, BM_FilterFirstPeer, iterations(10), iterations(5));
+    rounds.add("view_paint_ratio", BM_PaintView, BM_PaintPeer, [](benchmark::internal::Benchmark *b) { b->Unit(benchmark::kMillisecond); });
+    rounds.add("view_filter_ratio", BM_FilterKeyView, BM_FilterKeyPeer, iterations(20), iterations(10));
+    rounds.run(rp::bench::roundCount(5));
     benchmark::Shutdown();
 
-    auto ratio = [&](const char *peer, const char *view) {
-        const double v = recorder.seconds[view];
-        return v > 0 ? recorder.seconds[peer] / v : 0.0;
-    };
     std::printf("\n%d rows x %d columns; window 1280x800 (%d visible rows); filter \"%s\" -> \"%s\"\n", rows, kCols,
                 bench.view->VisibleRowCount(), bench.text3.toUtf8().constData(), bench.text4.toUtf8().constData());
-    std::printf("BENCH view_filter_first_ratio %.2f x\n", ratio("BM_FilterFirstPeer/iterations:5", "BM_FilterFirstView/iterations:10"));
-    std::printf("BENCH view_paint_ratio %.2f x\n", ratio("BM_PaintPeer", "BM_PaintView"));
-    std::printf("BENCH view_filter_ratio %.2f x\n", ratio("BM_FilterKeyPeer/iterations:10", "BM_FilterKeyView/iterations:20"));
+    rp::bench::Summary summary;
+    for (const char *name : {"view_filter_first_ratio", "view_paint_ratio", "view_filter_ratio"})
+        summary.ratio(name, rounds.peerOverOurs(name));
+    summary.print();
     return 0;
 }

@@ -106,10 +106,22 @@ struct GlyphText
         QGlyphRun run;
         run.setRawFont(raw);
         run.setRawData(glyphs.constData(), positions.constData(), int(glyphs.size()));
-        run.setUnderline(font.underline());
-        run.setStrikeOut(font.strikeOut());
-        run.setOverline(font.overline());
         p.drawGlyphRun(QPointF(x, baseline), run);
+        // A run made from raw data has no bounding rectangle, and Qt places
+        // its decorations by that rectangle: draw them from the font instead.
+        if (font.underline() || font.strikeOut() || font.overline()) {
+            const QFontMetricsF fm(font);
+            p.save();
+            p.setPen(QPen(p.pen().color(), qMax<qreal>(1.0, fm.lineWidth())));
+            auto line = [&](qreal y) { p.drawLine(QPointF(x, y), QPointF(x + width, y)); };
+            if (font.underline())
+                line(baseline + fm.underlinePos());
+            if (font.strikeOut())
+                line(baseline - fm.strikeOutPos());
+            if (font.overline())
+                line(baseline - fm.overlinePos());
+            p.restore();
+        }
     }
 };
 

@@ -691,7 +691,11 @@ for n, point, user, model, state, execr in [
 
 # Lists: the point's shipment lists (OPTYPE 1) and financial reports (OPTYPE 3),
 # IS_EXECR 1, made by a user of the point; the service centre's invoices
-# (REGION_USER_IN 0, OPTYPE 0), which send the repaired devices back.
+# (REGION_USER_IN 0), which bring the repaired devices back. Invoices are
+# shipment lists too (OPTYPE 1), so the point can confirm their receipt and
+# then issue the devices; one older invoice of type 0, already confirmed,
+# keeps that type in the data. Every device back from repair is on exactly
+# one invoice, which the issue window looks for.
 lists = []
 
 
@@ -702,9 +706,9 @@ def make_list(n, days_ago, point, user, optype, orders, confirmed, proplat_days_
     by_point = user is not None
     acc = [a for a in ACCOUNTS if a[0] == user][0] if by_point else None
     db_cod = {name: cod for _, cod, name in DATABASES}[acc[8]] if by_point else 1
-    # A shipment list goes out before the repair, when no amount is known yet.
+    # A point's shipment list goes out before the repair, when no amount is known yet.
     def price(o):
-        return 0 if optype == 1 else operations[op_by_n[o] - 1]["sumav"]
+        return 0 if optype == 1 and by_point else operations[op_by_n[o] - 1]["sumav"]
     total = sum(price(o) for o in orders)
     row = dict(id=oid, relcod=0, data=made, opercode=6, n_nakl=n, tovar_cod=0, ime="", serial="",
                client_name=p[1], priyom_cod=ACCOUNT_CLIENT[user] if by_point else SERVICE_CENTRE, priyom_cod2=0,
@@ -725,15 +729,25 @@ def make_list(n, days_ago, point, user, optype, orders, confirmed, proplat_days_
                           last_user_name=None, data=made))
 
 
-make_list(1000001, 23, 1, 1, 1, [1001, 1002, 1004, 1005, 1006], confirmed=True)
-make_list(1000002, 17, 1, 1, 1, [1007, 1008, 1010, 1011, 1013], confirmed=True)
-make_list(1000003, 24, 2, 6, 1, [1003], confirmed=True)
-make_list(1000004, 15, 1, None, 0, [1001, 1002, 1004], confirmed=True)
-make_list(1000005, 12, 1, None, 0, [1005, 1008], confirmed=False)
-make_list(1000006, 11, 1, None, 0, [1006, 1007, 1010], confirmed=True)
-make_list(1000007, 9, 1, 1, 1, [1014, 1016, 1017, 1019, 1020, 1022, 1023, 1025], confirmed=False)
-make_list(1000008, 6, 1, 1, 3, [1001, 1007], confirmed=True, proplat_days_ago=4)
-make_list(1000009, 3, 1, 3, 3, [1006], confirmed=False)
+SC = None  # made by the service centre: an invoice
+LISTS = [
+    # days ago, point, user, type, orders, receipt confirmed, paid days ago
+    (24, 2, 6, 1, [1003], True, None),
+    (23, 1, 1, 1, [1001, 1002, 1004, 1005, 1006], True, None),
+    (19, 2, SC, 1, [1003], True, None),
+    (17, 1, 1, 1, [1007, 1008, 1010, 1011, 1013], True, None),
+    (15, 1, SC, 1, [1001, 1002], True, None),
+    (14, 1, SC, 0, [1004], True, None),
+    (12, 1, SC, 1, [1005, 1008], False, None),
+    (11, 1, SC, 1, [1006, 1007, 1010], True, None),
+    (9, 1, 1, 1, [1014, 1016, 1017, 1019, 1020, 1022, 1023, 1025], False, None),
+    (6, 1, 1, 3, [1001, 1007], True, 4),
+    (3, 1, 3, 3, [1006], False, None),
+    (2, 2, SC, 1, [1027], False, None),
+]
+# One generator numbers them all, in the order they were made.
+for n, (days_ago, point, user, optype, orders, confirmed, paid) in enumerate(LISTS, 1000001):
+    make_list(n, days_ago, point, user, optype, orders, confirmed, paid)
 
 section("Operations: intakes (OPERCODE 1) and lists (OPERCODE 6)")
 for row in sorted(operations, key=lambda r: r["id"]):

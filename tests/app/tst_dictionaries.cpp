@@ -143,8 +143,8 @@ private slots:
         QCOMPARE(steps.last().position, DeviceTypeDict().RowCount() - 1);
     }
 
-    // Progress comes per chunk of rows, not per row: a large dictionary
-    // reports a handful of steps.
+    // Progress comes per slice of time, not per row: a large dictionary
+    // reports a handful of steps, each further on.
     void progressComesInChunks()
     {
         const int before = test::adminValue(u"select count(*) from tovar_list"_s).toInt();
@@ -162,7 +162,7 @@ private slots:
             QVERIFY(s.position >= last);
             last = s.position;
         }
-        QVERIFY2(modelSteps >= 3 && modelSteps < 100, qPrintable(QString::number(modelSteps)));
+        QVERIFY2(modelSteps >= 2 && modelSteps < 100, qPrintable(QString::number(modelSteps)));
         QCOMPARE(last, ModelDict().RowCount() - 1);
     }
 };

@@ -81,6 +81,24 @@ private slots:
                      "(select count(op.n_nakl) from operate op, rahunok_detal rd where rd.relcod=op.id and op.region_user_in=0 "
                      "and rd.n_nakl=o.n_nakl and op.is_execv = 1) <> 1"_s),
                  0);
+        // Every device back from repair is on exactly one invoice, which the issue window looks for.
+        QCOMPARE(count(u"select count(*) from operate o where o.opercode = 1 and o.state = 2 and "
+                     "(select count(*) from operate op, rahunok_detal rd where rd.relcod=op.id and op.region_user_in=0 "
+                     "and rd.n_nakl=o.n_nakl) <> 1"_s),
+                 0);
+        // Invoices are shipment lists the point can confirm, the recent ones not confirmed yet; a list of
+        // type 0, which the point cannot confirm, only comes confirmed.
+        QCOMPARE(count(u"select count(*) from operate where opercode = 6 and region_user_in = 0 "
+                     "and not (optype = 1 or (optype = 0 and is_execv = 1))"_s),
+                 0);
+        QVERIFY(count(u"select count(*) from operate where opercode = 6 and region_user_in = 0 and optype = 1 and is_execv = 1"_s) > 0);
+        QVERIFY(count(u"select count(*) from operate where opercode = 6 and region_user_in = 0 and optype = 1 and is_execv = 0"_s) > 0);
+        // An invoice carries the repair amounts; the point's shipment lists go out before them.
+        QCOMPARE(count(u"select count(*) from operate l where l.opercode = 6 and l.suma <> "
+                     "(select coalesce(sum(rd.cina), 0) from rahunok_detal rd where rd.relcod = l.id)"_s),
+                 0);
+        QVERIFY(count(u"select count(*) from operate where opercode = 6 and region_user_in = 0 and suma > 0"_s) > 0);
+        QCOMPARE(count(u"select count(*) from operate where opercode = 6 and region_user_in > 0 and optype = 1 and suma <> 0"_s), 0);
         // Not issued yet reads as the zero date; issued ones carry the issuing user.
         QCOMPARE(count(u"select count(*) from operate where opercode = 1 and ((region_user_out = 0 and data2v_region <> '1899-12-30') "
                      "or (region_user_out > 0 and data2v_region = '1899-12-30'))"_s),

@@ -1221,6 +1221,50 @@ private slots:
         QVERIFY(!view.CommandAction(u"tree_new"_s)->isEnabled());
     }
 
+    // Underline and strike-out are drawn under and through the cell's own
+    // text, inside the cell: a row's decoration never lands elsewhere.
+    void decorationsStayInTheirCell_data()
+    {
+        QTest::addColumn<bool>("underline");
+        QTest::newRow("underline") << true;
+        QTest::newRow("strike-out") << false;
+    }
+    void decorationsStayInTheirCell()
+    {
+        QFETCH(bool, underline);
+        auto view = makeView({{u"ааааааа"_s, 1}, {u"ббббббб"_s, 2}});
+        view->OnDrawText = [&](TMGView *, int col, int row, const QRect &, const QRect &, QFont &font) {
+            if (col == 1 && row == 2) {
+                font.setUnderline(underline);
+                font.setStrikeOut(!underline);
+            }
+        };
+        showActive(*view);
+        const QImage image = view->grab().toImage();
+        const QRect cell = view->CellRect(1, 2);
+        // The longest run of dark pixels in a row of the cell is the line.
+        auto longestDarkRun = [&](int y) {
+            int best = 0, run = 0;
+            for (int x = cell.left() + 1; x < cell.right(); ++x) {
+                run = qGray(image.pixel(x, y)) < 100 ? run + 1 : 0;
+                best = qMax(best, run);
+            }
+            return best;
+        };
+        int lineY = -1;
+        for (int y = cell.top() + 1; y < cell.bottom(); ++y)
+            if (longestDarkRun(y) > 30)
+                lineY = y;
+        QVERIFY2(lineY >= 0, "no decoration line in the cell");
+        const int middle = cell.center().y();
+        QVERIFY2(underline ? lineY > middle : qAbs(lineY - middle) <= 3, qPrintable(QString::number(lineY - middle)));
+        // Nothing of it below the data rows.
+        const QRect below(cell.left(), view->CellRect(1, 2).bottom() + 2, cell.width(), 40);
+        for (int y = below.top(); y < below.bottom() && y < image.height(); ++y)
+            for (int x = below.left(); x < below.right(); ++x)
+                QVERIFY(qGray(image.pixel(x, y)) > 100);
+    }
+
     // --- Reports ------------------------------------------------------------------------------------
 
     // A view prints what it shows: its rows (filtered ones left out) and a

@@ -34,11 +34,23 @@ select
     (select count(*) from imetable where char_length(ime) = 6) as prefixes6,
     (select count(*) from imetable where char_length(ime) = 8) as prefixes8,
     iif((select id from get_n_nakl('PRIYOM_GEN')) > (select max(n_nakl) from operate where opercode = 1), 1, 0) as next_order,
-    iif((select id from get_n_nakl('RAHUNOK_NAKL_GEN')) > (select max(n_nakl) from operate where opercode = 6), 1, 0) as next_list
+    iif((select id from get_n_nakl('RAHUNOK_NAKL_GEN')) > (select max(n_nakl) from operate where opercode = 6), 1, 0) as next_list,
+    -- The service centre's invoices are shipment lists the point can confirm, some confirmed and some not;
+    -- the one of type 0 is confirmed already, or its devices could never be issued.
+    (select count(*) from operate where opercode = 6 and region_user_in = 0 and optype = 1 and is_execv = 1) as invoices_confirmed,
+    (select count(*) from operate where opercode = 6 and region_user_in = 0 and optype = 1 and is_execv = 0) as invoices_waiting,
+    (select count(*) from operate where opercode = 6 and region_user_in = 0 and optype = 0 and is_execv = 1) as invoices_type0,
+    (select count(*) from operate where opercode = 6 and region_user_in = 0 and not (optype = 1 or (optype = 0 and is_execv = 1))) as invoices_stuck,
+    -- Every device back from repair is on exactly one invoice, which the issue window looks for.
+    (select count(*) from operate o where o.opercode = 1 and o.state = 2 and (select count(*) from operate op, rahunok_detal rd
+        where rd.relcod = op.id and op.region_user_in = 0 and rd.n_nakl = o.n_nakl) <> 1) as back_not_on_one_invoice,
+    -- The demo point has an invoice waiting for its confirmation.
+    (select count(*) from operate where opercode = 6 and region_user_in = 0 and optype = 1 and is_execv = 0
+        and client_name = 'Мобі-Сервіс Хрещатик') as demo_invoice_waiting
 from rdb$database;
 SQL
 )
-expected="2000 Samsung 40 1 1 5 0 3.8/1 1001 0 0 6 3 many many 1 1"
+expected="2000 Samsung 40 1 1 5 0 3.8/1 1001 0 0 6 3 many many 1 1 many many 1 0 0 1"
 got=$(echo $values)
 fail=0
 set -- $expected

@@ -22,6 +22,9 @@ using db::DbError;
 using db::Query;
 
 const QDateTime kZeroDate(QDate(1899, 12, 30), QTime(0, 0));
+// Days after the intake by which the point has confirmed the invoice that
+// brought the device back.
+constexpr int kConfirmedAfter = 14;
 const QString kCrLf = u"\r\n"_s;
 
 struct Point
@@ -60,6 +63,7 @@ struct Operation
     int outGar = 0;
     bool handed = false;
     bool paid = false;
+    bool invoiceConfirmed = false; // back on an invoice whose receipt the point has confirmed
     double sumav = 0;
 };
 
@@ -368,18 +372,22 @@ private:
             op.outGar = op.gar > 0 && chance(0.03) ? 1 : 0;
             if (age < 3) {
                 op.state = 0;
-            } else if (age < 14) {
+            } else if (age < 10) {
                 op.state = 1;
                 op.execr = pick(6);
             } else if (age < 30) {
+                // Back from repair; handed out only once the point has
+                // confirmed the invoice it came back on.
                 op.state = 2;
                 op.execr = 1;
                 op.execv = chance(0.8) ? 1 : 0;
-                op.handed = op.execv == 1 && chance(0.5);
+                op.invoiceConfirmed = age >= kConfirmedAfter;
+                op.handed = op.invoiceConfirmed && op.execv == 1 && chance(0.5);
             } else {
                 op.state = 2;
                 op.execr = 1;
                 op.execv = 1;
+                op.invoiceConfirmed = true;
                 op.handed = chance(0.97);
             }
             if (op.gar == 0 || op.outGar)
@@ -454,40 +462,51 @@ private:
 
     // Every intake that went to repair travels on a shipment list; every one
     // that came back on an invoice of the service centre; paid ones that were
-    // handed out are reported in financial reports.
+    // handed out are reported in financial reports. Invoices are shipment
+    // lists (type 1), which the point confirms: those of devices back for
+    // less than kConfirmedAfter days are not confirmed yet, the others are.
+    // A few confirmed ones have type 0, as lists the point did not make may.
     void addLists(const QList<Operation> &ops)
     {
         const QDateTime now = QDateTime::currentDateTime();
-        QHash<int, QList<int>> sent, back, paid;
+        QHash<int, QList<int>> sent, backWaiting, backConfirmed, paid;
         for (int i = 0; i < ops.size(); ++i) {
-            if (ops[i].state >= 1)
-                sent[ops[i].point].append(i);
-            if (ops[i].state == 2)
-                back[ops[i].point].append(i);
-            if (ops[i].paid)
-                paid[ops[i].point].append(i);
+            const Operation &op = ops[i];
+            if (op.state >= 1)
+                sent[op.point].append(i);
+            if (op.state == 2)
+                (op.invoiceConfirmed ? backConfirmed : backWaiting)[op.point].append(i);
+            if (op.paid)
+                paid[op.point].append(i);
         }
         QList<List> lists;
-        const auto chunk = [&](const QHash<int, QList<int>> &groups, int type, int daysAfter) {
+        enum class Kind { Shipment, Invoice, Report };
+        const auto chunk = [&](const QHash<int, QList<int>> &groups, Kind kind, int daysAfter, bool invoicesConfirmed) {
             for (auto it = groups.begin(); it != groups.end(); ++it) {
                 for (int from = 0; from < it.value().size(); from += m_o.listSize) {
                     List l;
                     l.point = it.key();
-                    l.type = type;
                     l.ops = it.value().mid(from, m_o.listSize);
                     const Operation &last = ops[l.ops.last()];
                     l.made = std::min(last.taken.addDays(daysAfter), now);
-                    l.user = type == 0 ? -1 : last.user;
-                    l.confirmed = l.made.daysTo(now) > (type == 0 ? 2 : 7);
-                    if (type == 3 && l.confirmed)
+                    if (kind == Kind::Invoice) {
+                        l.confirmed = invoicesConfirmed;
+                        l.type = l.confirmed && chance(0.05) ? 0 : 1;
+                    } else {
+                        l.user = last.user;
+                        l.type = kind == Kind::Report ? 3 : 1;
+                        l.confirmed = l.made.daysTo(now) > 7;
+                    }
+                    if (kind == Kind::Report && l.confirmed)
                         l.paidOn = l.made.addDays(3);
                     lists.append(l);
                 }
             }
         };
-        chunk(sent, 1, 1);
-        chunk(back, 0, 8);
-        chunk(paid, 3, 12);
+        chunk(sent, Kind::Shipment, 1, false);
+        chunk(backConfirmed, Kind::Invoice, 8, true);
+        chunk(backWaiting, Kind::Invoice, 8, false);
+        chunk(paid, Kind::Report, 12, false);
         std::sort(lists.begin(), lists.end(), [](const List &a, const List &b) { return a.made < b.made; });
         if (lists.isEmpty())
             return;
@@ -516,12 +535,12 @@ private:
         for (int k = 0; k < lists.size(); ++k) {
             const List &l = lists[k];
             const qint64 id = firstId + k;
-            // A shipment list goes out before the repair, when no amount is known yet.
-            const auto price = [&](const Operation &op) { return l.type == 1 ? 0.0 : op.sumav; };
+            const bool byPoint = l.user >= 0;
+            // A point's shipment list goes out before the repair, when no amount is known yet.
+            const auto price = [&](const Operation &op) { return byPoint && l.type == 1 ? 0.0 : op.sumav; };
             double total = 0;
             for (int i : l.ops)
                 total += price(ops[i]);
-            const bool byPoint = l.user >= 0;
             const User *user = byPoint ? &m_users[l.user] : nullptr;
             const qint64 dbCod = user ? user->dbCod : 1;
             list.run({id, l.made, firstNumber + k, m_points[l.point].name,
