@@ -1,8 +1,8 @@
 // The intake window against what the same work costs done raw, on a private
 // server of its own (own state folder and loopback address, the test
 // fixture plus 50,000 generated models, dictionaries loaded as at login),
-// offscreen. Ours and the peer alternate in every round; each figure is the
-// median over the rounds.
+// offscreen. Ours and the peer take turns in every round (which goes first
+// alternates); each figure is the median of the rounds' ratios.
 //
 //   intake_open_ratio        TPriyomF built, opened (number and commit
 //                            included), shown and painted / fetching the rows
@@ -16,13 +16,16 @@
 //                            the same values, prepared once, and commit
 //
 // RP_BENCH_HOST overrides the server's address (default 127.0.0.18),
-// RP_BENCH_MODELS the number of generated models (default 50,000).
+// RP_BENCH_MODELS the number of generated models (default 50,000),
+// RP_BENCH_ROUNDS the number of rounds of each comparison.
 
+#include "bench/benchrounds.h"
 #include "counter/intakefields.h"
 #include "counter/intakestore.h"
 #include "counter/priyomf.h"
 #include "db/connection.h"
 #include "db/query.h"
+#include "platform/messages.h"
 #include "reports/engine/previewwindow.h"
 #include "session/account.h"
 #include "session/dictionaries.h"
@@ -97,14 +100,6 @@ struct Server
     }
 };
 
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 double ms(const QElapsedTimer &t)
 {
@@ -122,8 +117,9 @@ void failed(benchmark::State &state, const QString &what)
     state.SkipWithError(qPrintable(what));
 }
 
-// Per round: ours, the peer, and the raw numbering.
-std::vector<double> g_openRatio, g_openFrame, g_lookupRatio, g_saveRatio, g_historyMs, g_openCpu;
+// The rounds' ratios, and what is shown beside them.
+rp::bench::Ratio g_open, g_openFrame, g_lookup, g_save;
+std::vector<double> g_historyMs, g_openCpu;
 
 // The time this thread has run: on a shared machine the wall clock also
 // counts the time other programs had the processor.
@@ -175,23 +171,28 @@ double rawListRows(int *rows)
 void BM_IntakeOpen(benchmark::State &state)
 {
     int rows = 0;
+    int round = 0;
     for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        const double cpu0 = threadCpuMs();
-        auto w = std::make_unique<TPriyomF>();
-        w->show();
-        const QPixmap painted = w->grab();
-        g_openCpu.push_back(threadCpuMs() - cpu0);
-        const double ours = ms(t);
-        if (w->e_n_nakl->text().isEmpty() || painted.isNull())
+        double ours = 0, numbering = 0, peer = 0;
+        bool opened = false;
+        rp::bench::inTurn(round++, {[&] {
+                                        QElapsedTimer t;
+                                        t.start();
+                                        const double cpu0 = threadCpuMs();
+                                        auto w = std::make_unique<TPriyomF>();
+                                        w->show();
+                                        const QPixmap painted = w->grab();
+                                        g_openCpu.push_back(threadCpuMs() - cpu0);
+                                        ours = ms(t);
+                                        opened = !w->e_n_nakl->text().isEmpty() && !painted.isNull();
+                                        w.reset();
+                                        QApplication::processEvents();
+                                    },
+                                    [&] { numbering = rawNumbering(); }, [&] { peer = rawListRows(&rows); }});
+        if (!opened)
             return failed(state, u"the window did not open"_s);
-        w.reset();
-        QApplication::processEvents();
-        const double numbering = rawNumbering();
-        const double peer = rawListRows(&rows);
-        g_openRatio.push_back(ours / peer);
-        g_openFrame.push_back((ours - numbering) / 16.7);
+        g_open.add(ours, peer);
+        g_openFrame.add(ours - numbering, 16.7);
         state.SetIterationTime(ours / 1000);
     }
     state.counters["list_rows"] = rows;
@@ -232,37 +233,43 @@ void BM_ImeiLookup(benchmark::State &state)
         QApplication::sendEvent(w->e_ime, &press);
     };
     enter(imeis.last()); // the first lookup builds the model list's index
-    int i = 0;
+    int round = 0;
     for (auto _ : state) {
-        const QString imei = imeis[i++ % (imeis.size() - 1)];
-        QElapsedTimer t;
-        t.start();
-        enter(imei);
-        const double ours = ms(t);
+        const QString imei = imeis[round % (imeis.size() - 1)];
+        double ours = 0, rawTime = 0;
+        QStringList found;
+        rp::bench::inTurn(round++, {[&] {
+                                        QElapsedTimer t;
+                                        t.start();
+                                        enter(imei);
+                                        ours = ms(t);
+                                        // The device's history follows once the lookup's result shows.
+                                        t.restart();
+                                        QApplication::processEvents();
+                                        g_historyMs.push_back(ms(t));
+                                    },
+                                    [&] {
+                                        QElapsedTimer t;
+                                        t.start();
+                                        raw().transaction();
+                                        for (int length : {6, 8}) {
+                                            peer.bindValue(u":ime"_s, imei.left(length));
+                                            peer.exec();
+                                            if (peer.next()) {
+                                                found << peer.value(0).toString() << peer.value(1).toString()
+                                                      << peer.value(2).toString();
+                                                break;
+                                            }
+                                        }
+                                        peer.finish();
+                                        raw().commit();
+                                        rawTime = ms(t);
+                                    }});
         if (w->Mark() != ImeiMark::Found || w->cb_tovar->currentText().isEmpty())
             return failed(state, u"the lookup found nothing"_s);
-        // The device's history follows the lookup once its result shows.
-        t.restart();
-        QApplication::processEvents();
-        g_historyMs.push_back(ms(t));
-
-        t.restart();
-        raw().transaction();
-        QStringList found;
-        for (int length : {6, 8}) {
-            peer.bindValue(u":ime"_s, imei.left(length));
-            peer.exec();
-            if (peer.next()) {
-                found << peer.value(0).toString() << peer.value(1).toString() << peer.value(2).toString();
-                break;
-            }
-        }
-        peer.finish();
-        raw().commit();
-        const double raw = ms(t);
         if (found.value(0) != w->cb_tovar->currentText())
             return failed(state, u"the raw lookup differs"_s);
-        g_lookupRatio.push_back(ours / raw);
+        g_lookup.add(ours, rawTime);
         state.SetIterationTime(ours / 1000);
     }
 }
@@ -305,6 +312,12 @@ void BM_IntakeSave(benchmark::State &state)
                       + marks.join(u',') + u")"_s))
         return failed(state, peer.lastError().text());
     report::PreviewWindow::setShowHandler([](report::PreviewWindow &) {});
+    // A save that asks or refuses would wait for an answer: it is a failure here.
+    QString asked;
+    setMessageHandler([&](const MessageRequest &r) {
+        asked = r.text;
+        return MsgResult::No;
+    });
 
     const QStringList imeis = generatedImeis(int(state.max_iterations) + 1);
     int i = 0;
@@ -316,35 +329,46 @@ void BM_IntakeSave(benchmark::State &state)
         const QString number = w->e_n_nakl->text();
         const IntakeFields f = w->Fields();
 
-        QElapsedTimer t;
-        t.start();
-        w->Save();
-        const double ours = ms(t);
-        if (w->result() != QDialog::Accepted)
-            return failed(state, u"the save did not go through"_s);
-
+        // The peer's row must not be an open intake of our IMEI: ours would
+        // then meet the duplicate question.
+        const QString peerBody = imei.left(8) + u"654321"_s;
+        const QString peerImei = peerBody + QString::number(luhnDigit(peerBody));
         grid::TAddFields af;
         collectAddFields(af, f);
         const UserContext &uc = userContext();
         const QDateTime now = QDateTime::currentDateTime();
         const QVariant null;
         const QVariantList values{
-            0, now, null, 1, number.toLongLong() + 1000000000LL, null, 1, f.imei, f.serial, f.pointName,
+            0, now, null, 1, number.toLongLong() + 1000000000LL, null, 1, peerImei, f.serial, f.pointName,
             uc.USER_CLIENT_ID.toLongLong(), 0, now, u"REGION"_s, null, null, 0, 0.0, 0.0, 0,
             u"RPortal.v3.8"_s, f.condition, completenessText(f.complect), af.Text(), 0, 0, 0, null, null, 1.0, f.msn,
             QDateTime(QDate(1980, 1, 1), QTime(0, 0)), f.saleDate, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, f.bgCod,
             f.abCod, 0, 0, 0, 0, 0, 0, 0, null, null, null, null, 0, 0, null, 0, null, null, null, null, 0, null,
             null, 0, 0, null, null, null, null, 0.0, 1, 0, null, null, 0, 1, 0, null, null, 0, 0.0, 0, 0, 0, 0,
             uc.ID.toLongLong(), uc.DB_COD, ownerList(uc.DB_COD)};
-        // Without a transaction of its own the driver commits each insert.
-        t.restart();
-        for (int c = 0; c < values.size(); ++c)
-            peer.bindValue(c, values[c]);
-        const bool ok = peer.exec();
-        const double rawSave = ms(t);
-        if (!ok)
+
+        double ours = 0, rawSave = 0;
+        bool inserted = false;
+        rp::bench::inTurn(i, {[&] {
+                                  QElapsedTimer t;
+                                  t.start();
+                                  w->Save();
+                                  ours = ms(t);
+                              },
+                              [&] {
+                                  // Without a transaction of its own the driver commits each insert.
+                                  QElapsedTimer t;
+                                  t.start();
+                                  for (int c = 0; c < values.size(); ++c)
+                                      peer.bindValue(c, values[c]);
+                                  inserted = peer.exec();
+                                  rawSave = ms(t);
+                              }});
+        if (w->result() != QDialog::Accepted || !asked.isEmpty())
+            return failed(state, u"the save did not go through: "_s + asked);
+        if (!inserted)
             return failed(state, peer.lastError().text());
-        g_saveRatio.push_back(ours / rawSave);
+        g_save.add(ours, rawSave);
         state.SetIterationTime(ours / 1000);
     }
 }
@@ -389,9 +413,18 @@ int main(int argc, char **argv)
     }
     raw() = db;
 
-    benchmark::RegisterBenchmark("BM_IntakeOpen", BM_IntakeOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
-    benchmark::RegisterBenchmark("BM_ImeiLookup", BM_ImeiLookup)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(60);
-    benchmark::RegisterBenchmark("BM_IntakeSave", BM_IntakeSave)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(25);
+    benchmark::RegisterBenchmark("BM_IntakeOpen", BM_IntakeOpen)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(rp::bench::roundCount(15));
+    benchmark::RegisterBenchmark("BM_ImeiLookup", BM_ImeiLookup)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond)
+        ->Iterations(rp::bench::roundCount(60));
+    benchmark::RegisterBenchmark("BM_IntakeSave", BM_IntakeSave)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(rp::bench::roundCount(25));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
@@ -399,24 +432,25 @@ int main(int argc, char **argv)
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(u"raw"_s);
     db::Connection::main().close();
-    if (g_openRatio.empty() && g_lookupRatio.empty() && g_saveRatio.empty())
+    if (!g_open.rounds() && !g_lookup.rounds() && !g_save.rounds())
         return 1;
-    std::printf("models %d, list rows %d, rounds: open %zu, lookup %zu, save %zu\n", models,
+    std::printf("models %d, list rows %d\n", models,
                 ModelDict().RowCount() + ManufacturerDict().RowCount() + DeviceTypeDict().RowCount()
-                    + SellerFirmDict().RowCount(),
-                g_openRatio.size(), g_lookupRatio.size(), g_saveRatio.size());
+                    + SellerFirmDict().RowCount());
     if (!g_openCpu.empty())
         std::printf("opening on the window's thread: %.2f ms of processor time (median), %.3f of a 60 Hz frame\n",
-                    median(g_openCpu), median(g_openCpu) / 16.7);
+                    rp::bench::median(g_openCpu), rp::bench::median(g_openCpu) / 16.7);
     if (!g_historyMs.empty())
-        std::printf("the history panel after a lookup: %.2f ms (median)\n", median(g_historyMs));
-    if (!g_openRatio.empty()) {
-        std::printf("BENCH intake_open_ratio %.3f x\n", median(g_openRatio));
-        std::printf("BENCH intake_open_frame_ratio %.3f x\n", median(g_openFrame));
+        std::printf("the history panel after a lookup: %.2f ms (median)\n", rp::bench::median(g_historyMs));
+    rp::bench::Summary summary;
+    if (g_open.rounds()) {
+        summary.ratio("intake_open_ratio", g_open);
+        summary.ratio("intake_open_frame_ratio", g_openFrame);
     }
-    if (!g_lookupRatio.empty())
-        std::printf("BENCH imei_lookup_ratio %.3f x\n", median(g_lookupRatio));
-    if (!g_saveRatio.empty())
-        std::printf("BENCH intake_save_ratio %.3f x\n", median(g_saveRatio));
+    if (g_lookup.rounds())
+        summary.ratio("imei_lookup_ratio", g_lookup);
+    if (g_save.rounds())
+        summary.ratio("intake_save_ratio", g_save);
+    summary.print();
     return 0;
 }
