@@ -231,7 +231,6 @@ void TIntakeFormBase::build()
     if (intake) {
         ++r;
         l_imei_check = named(new QLabel(this), u"l_imei_check"_s);
-        l_imei_check->setWordWrap(true);
         // Apart from the blue and red of the IMEI mark.
         QPalette warning = l_imei_check->palette();
         warning.setColor(QPalette::WindowText, QColor(0xb3, 0x59, 0x00));

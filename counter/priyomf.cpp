@@ -17,6 +17,7 @@
 #include <QDateTimeEdit>
 #include <QEvent>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -85,6 +86,14 @@ TPriyomF::TPriyomF(QWidget *parent)
             draw(view->CellText(col, row), QColor(255, 0, 0));
     };
     h->addWidget(v_history);
+    // The grid shows from the first search on; until then a line says what
+    // the panel is for (and the window opens without drawing an empty grid).
+    l_history = new QLabel(u"Після пошуку IMEI тут будуть\nпопередні замовлення пристрою"_s, gb_history);
+    l_history->setObjectName(u"l_history"_s);
+    l_history->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    l_history->setEnabled(false);
+    h->addWidget(l_history, 1);
+    v_history->hide();
     gb_history->setMinimumWidth(320);
     SideColumn()->addWidget(gb_history);
 
@@ -200,6 +209,8 @@ void TPriyomF::LoadHistory()
     m_historyKey = e_ime->text() + QChar(0x1f) + e_serial->text();
     m_history.Load(e_ime->text(), e_serial->text(), v_history->Data());
     v_history->RefreshData();
+    l_history->hide();
+    v_history->show();
 }
 
 void TPriyomF::openComplaintPicker()

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QGroupBox;
+class QLabel;
 class QTimer;
 
 namespace rp::grid {
@@ -29,6 +30,7 @@ public:
     // "Історія пристрою": the device's earlier operations.
     QGroupBox *gb_history;
     grid::TMGView *v_history;
+    QLabel *l_history;
 
     // The IMEI lookup (Enter in e_ime); the new-product request runs it again.
     void ImeiEntered() override;
