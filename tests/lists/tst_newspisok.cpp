@@ -69,11 +69,14 @@ class TstNewSpisok : public QObject
 {
     Q_OBJECT
 
+    std::optional<test::NewOperations> m_newRows;
+
     qint64 m_data = 0; // the intake date of order 8200001
 
 private slots:
     void initTestCase()
     {
+        m_newRows.emplace();
         login();
         test::adminExec(u"insert into tovar_list (id, name, model_cod, type_cod) values (9301, :n, 1, 1)"_s, {{u"n"_s, kQuoted}});
         test::adminExec(u"insert into tovar_list (id, name, model_cod, type_cod) values (9302, :n, 3, 1)"_s,
@@ -119,6 +122,7 @@ private slots:
     void cleanupTestCase()
     {
         db::Connection::main().close();
+        m_newRows->drop();
         test::adminExec(u"delete from tovar_list where id in (9301, 9302)"_s);
     }
     void init()

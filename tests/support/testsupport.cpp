@@ -152,6 +152,18 @@ QString keepPicture(QWidget *widget, const QString &name)
     return keepPicture(widget->grab().toImage(), name);
 }
 
+NewOperations::NewOperations()
+    : m_operate(adminValue(u"select coalesce(max(id), 0) from operate"_s).toLongLong())
+    , m_lines(adminValue(u"select coalesce(max(id), 0) from rahunok_detal"_s).toLongLong())
+{
+}
+
+void NewOperations::drop()
+{
+    adminExec(u"delete from rahunok_detal where id > :l or relcod > :o"_s, {{u"l"_s, m_lines}, {u"o"_s, m_operate}});
+    adminExec(u"delete from operate where id > :o"_s, {{u"o"_s, m_operate}});
+}
+
 QString stateDir()
 {
     return qEnvironmentVariable("RPORTAL_TEST_STATE");

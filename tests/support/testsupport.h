@@ -124,6 +124,20 @@ Account makeAccount(const QString &password = QStringLiteral("secret"), int acti
 QString keepPicture(QWidget *widget, const QString &name);
 QString keepPicture(const QImage &image, const QString &name);
 
+// The operations (OPERATE) and list lines (RAHUNOK_DETAL) a suite adds,
+// dropped again at its end so later suites do not find them in their
+// periods and counts. Made before the suite writes.
+class NewOperations
+{
+public:
+    NewOperations();
+    void drop();
+
+private:
+    qint64 m_operate = 0;
+    qint64 m_lines = 0;
+};
+
 // The test servers' state folder (the Firebird launcher and the FTP servers).
 QString stateDir();
 
