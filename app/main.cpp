@@ -1,5 +1,6 @@
 #include "app/mainform.h"
 #include "platform/application.h"
+#include "register/repairwindows.h"
 
 using namespace Qt::StringLiterals;
 
@@ -10,8 +11,9 @@ int main(int argc, char **argv)
     app.setApplicationDisplayName(u"Ривен Портал"_s);
 
     TMainForm mainForm;
-    // The cost-approval and repair-data windows are created here too, hidden,
-    // once they exist.
+    // The login window comes with the main one; the repair-data and
+    // cost-approval windows exist from the start too, hidden.
+    rp::reestr::createRepairWindows(&mainForm);
     mainForm.showMaximized();
     return app.exec();
 }

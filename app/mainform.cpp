@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/formats.h"
 #include "platform/messages.h"
+#include "register/reestrform.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -186,7 +187,8 @@ QMdiSubWindow *TMainForm::AddChild(QPointer<QMdiSubWindow> &last, QWidget *child
 
 void TMainForm::OpenRegister()
 {
-    notReady(u"Реєстр операцій"_s);
+    ReplaceRule(m_register, u"ReestrForm"_s);
+    AddChild(m_register, new TReestrForm, Qt::WindowMaximized);
 }
 
 void TMainForm::OpenLists()
