@@ -109,6 +109,140 @@ QDateTime dateTimeAt(const XSQLVAR &v)
     }
 }
 
+// Dates and times as text the way Formats writes them, for the common
+// numeric patterns ("dd.MM.yyyy HH:mm:ss") without building a local
+// QDateTime: that asks the C library for the time zone on every value, which
+// dominates reading a result's dates. Any other pattern takes Formats' way.
+class DateTimeText
+{
+public:
+    // False when the pattern has a part this does not write.
+    bool write(int y, int mo, int d, int h, int mi, int s, QString &out) const
+    {
+        if (!m_ok)
+            return false;
+        // At most the pattern's length plus the digits of a year beyond 9999.
+        out.resize(m_length + 6);
+        char16_t *p = reinterpret_cast<char16_t *>(out.data());
+        char16_t *const begin = p;
+        for (const Part &part : m_parts) {
+            switch (part.kind) {
+            case Part::Text:
+                for (QChar c : part.text)
+                    *p++ = c.unicode();
+                break;
+            case Part::Year: p = number(p, part.width == 2 ? y % 100 : y, part.width); break;
+            case Part::Month: p = number(p, mo, part.width); break;
+            case Part::Day: p = number(p, d, part.width); break;
+            case Part::Hour: p = number(p, h, part.width); break;
+            case Part::Minute: p = number(p, mi, part.width); break;
+            case Part::Second: p = number(p, s, part.width); break;
+            }
+        }
+        out.truncate(p - begin);
+        return true;
+    }
+
+    void compile(const QString &pattern) { m_ok = parse(pattern); }
+
+private:
+    struct Part
+    {
+        enum Kind { Text, Year, Month, Day, Hour, Minute, Second } kind;
+        int width = 0;
+        QString text;
+    };
+
+    static char16_t *number(char16_t *out, int v, int width)
+    {
+        char16_t digits[12];
+        int n = 0;
+        do {
+            digits[n++] = char16_t(u'0' + v % 10);
+            v /= 10;
+        } while (v > 0 && n < 11);
+        while (n < width)
+            digits[n++] = u'0';
+        while (n > 0)
+            *out++ = digits[--n];
+        return out;
+    }
+
+    bool parse(const QString &pattern)
+    {
+        m_parts.clear();
+        m_length = 0;
+        // A 12-hour clock, names of days and months, quoted text: not here.
+        if (pattern.contains(u'a', Qt::CaseInsensitive) || pattern.contains(u'\''))
+            return false;
+        for (qsizetype i = 0; i < pattern.size();) {
+            const QChar c = pattern[i];
+            qsizetype j = i;
+            while (j < pattern.size() && pattern[j] == c)
+                ++j;
+            const int run = int(j - i);
+            Part p{Part::Text, run, {}};
+            switch (c.unicode()) {
+            case u'y':
+                if (run != 2 && run != 4)
+                    return false;
+                p.kind = Part::Year;
+                break;
+            case u'M': p.kind = Part::Month; break;
+            case u'd': p.kind = Part::Day; break;
+            case u'H':
+            case u'h': p.kind = Part::Hour; break;
+            case u'm': p.kind = Part::Minute; break;
+            case u's': p.kind = Part::Second; break;
+            default:
+                if (c.isLetter())
+                    return false;
+                p.text = pattern.mid(i, run);
+                break;
+            }
+            if (p.kind != Part::Text && p.kind != Part::Year && run > 2)
+                return false; // names of months and days
+            m_length += run;
+            m_parts.push_back(p);
+            i = j;
+        }
+        return true;
+    }
+
+    bool m_ok = false;
+    std::vector<Part> m_parts;
+    qsizetype m_length = 0;
+};
+
+// A server date (and time) as Formats::dateToText / dateTimeToText write it.
+QString dateTimeText(ISC_DATE date, ISC_TIME time, bool withTime)
+{
+    struct Writers
+    {
+        QString shortDate, longTime;
+        DateTimeText date, dateTime;
+    };
+    static thread_local Writers w;
+    const QString shortDate = Formats::shortDateFormat();
+    const QString longTime = Formats::longTimeFormat();
+    if (shortDate != w.shortDate || longTime != w.longTime) {
+        w.shortDate = shortDate;
+        w.longTime = longTime;
+        w.date.compile(shortDate);
+        w.dateTime.compile(Formats::dateTimeFormat());
+    }
+    // The time is left out at exactly midnight, as Formats does.
+    withTime = withTime && time / 10 != 0;
+    int y = 0, mo = 0, d = 0;
+    QDate::fromJulianDay(qint64(date) + 2400001).getDate(&y, &mo, &d);
+    const int secs = int(time / 10000);
+    QString out;
+    if (y > 0 && (withTime ? w.dateTime : w.date).write(y, mo, d, secs / 3600, secs / 60 % 60, secs % 60, out))
+        return out;
+    const QDateTime dt = detail::dateTimeOf(date, time);
+    return withTime ? Formats::dateTimeToText(dt) : Formats::dateToText(dt.date());
+}
+
 QString rawText(const XSQLVAR &v)
 {
     if ((v.sqltype & ~1) == SQL_VARYING) {
@@ -335,14 +469,20 @@ QString Query::textAt(int index) const
     case Kind::Boolean: return v.sqldata[0] ? u"True"_s : u"False"_s;
     case Kind::Decimal:
     case Kind::Float: return Formats::floatToText(doubleAt(index));
-    case Kind::DateTime: {
-        const QDateTime dt = dateTimeAt(v);
+    case Kind::DateTime:
         switch (v.sqltype & ~1) {
-        case SQL_TYPE_DATE: return Formats::dateToText(dt.date());
-        case SQL_TYPE_TIME: return Formats::locale().toString(dt.time(), Formats::longTimeFormat());
-        default: return Formats::dateTimeToText(dt);
+        case SQL_TYPE_DATE: {
+            ISC_DATE d;
+            std::memcpy(&d, v.sqldata, sizeof d);
+            return dateTimeText(d, 0, false);
         }
-    }
+        case SQL_TYPE_TIME: return Formats::locale().toString(dateTimeAt(v).time(), Formats::longTimeFormat());
+        default: {
+            ISC_TIMESTAMP ts;
+            std::memcpy(&ts, v.sqldata, sizeof ts);
+            return dateTimeText(ts.timestamp_date, ts.timestamp_time, true);
+        }
+        }
     default: return {};
     }
 }
