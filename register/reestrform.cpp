@@ -433,6 +433,7 @@ void TReestrForm::runSearch(const SearchRequest &request, QWidget *field)
 
     FillGuard guard(View->Data());
     RegisterFill &fill = guard.fill;
+    fill.FirstChunkMs = FillFirstChunkMs;
     fill.ChunkMs = FillChunkMs;
     fill.ChunkRows = FillChunkRows;
     fill.Norms = StageNorms::load();

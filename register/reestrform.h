@@ -66,9 +66,11 @@ public:
     bool Filling() const { return m_fill != nullptr; }
     // Stops a running fill after its current chunk.
     void CancelFill();
-    // The fill's chunk size in milliseconds and rows (tests use small chunks).
-    int FillChunkMs = 30;
-    int FillChunkRows = 2000;
+    // The fill's chunks in milliseconds (the first and the others) and at
+    // most rows; tests use small ones.
+    int FillFirstChunkMs = 30;
+    int FillChunkMs = 60;
+    int FillChunkRows = 5000;
     // After each chunk of a fill has been shown (tests).
     std::function<void(int rowsSoFar)> OnFillChunk;
 

@@ -8,6 +8,7 @@
 #include "session/operationstatus.h"
 #include "session/tableloader.h"
 
+#include <QHash>
 #include <QScopeGuard>
 
 using namespace Qt::StringLiterals;
@@ -291,10 +292,11 @@ RegisterFill::Result RegisterFill::Run(const SearchRequest &request, const QStri
     });
     query.exec();
     session::TableLoader loader(query, m_table);
-    loader.ChunkMs = ChunkMs;
+    loader.ChunkMs = FirstChunkMs;
     loader.ChunkRows = ChunkRows;
     int derived = 0;
     loader.OnChunk = [&](int rows) {
+        loader.ChunkMs = ChunkMs;
         derive(derived, rows);
         derived = rows;
         return !OnChunk || OnChunk(rows);
@@ -320,19 +322,33 @@ void RegisterFill::derive(int from, int to)
     const int cExecr = cols.IndexOfName(u"is_execr"_s);
     const int cId = cols.IndexOfName(u"id"_s);
     const int cAmount = cols.IndexOfName(col::ApprovalAmount);
+    QHash<qint32, int> awaiting; // id -> row
     for (int r = from; r < to; ++r) {
         m_total += m_table.Value(cSumav, r)->AsInteger();
-        if (m_table.Value(cExecr, r)->AsInteger() != session::repair::AwaitingApproval)
-            continue;
-        // The amount the status column shows, read once here rather than
-        // by a statement per painted cell.
-        if (!m_comment4)
-            m_comment4 = std::make_unique<db::Query>(u"select comment4 from operate where id = :id"_s);
-        m_comment4->bind(u"id"_s, m_table.Value(cId, r)->AsInteger()).exec();
-        const QString comment4 = m_comment4->next() ? m_comment4->text(u"comment4"_s) : QString();
-        m_comment4->close();
-        const ApprovalPrice price = approvalPrice(comment4, Nacinka);
-        m_table.Value(cAmount, r)->SetAsString(price.kind == ApprovalPrice::Ok ? price.amountText() : QString());
+        if (m_table.Value(cExecr, r)->AsInteger() == session::repair::AwaitingApproval)
+            awaiting.insert(m_table.Value(cId, r)->AsInteger(), r);
+    }
+    // The amount the status column shows, read once here for the rows of
+    // the chunk rather than by a statement per painted cell.
+    constexpr int kIds = 32;
+    const QList<qint32> ids = awaiting.keys();
+    for (qsizetype first = 0; first < ids.size(); first += kIds) {
+        if (!m_comment4) {
+            QStringList marks;
+            for (int i = 0; i < kIds; ++i)
+                marks << u"?"_s;
+            m_comment4 = std::make_unique<db::Query>(u"select id, comment4 from operate where id in ("_s
+                                                     + marks.join(u',') + u")"_s);
+        }
+        for (int i = 0; i < kIds; ++i)
+            m_comment4->bind(i, ids[qMin(first + i, ids.size() - 1)]);
+        m_comment4->exec();
+        while (m_comment4->next()) {
+            const int r = awaiting.value(qint32(m_comment4->integer(u"id"_s)), -1);
+            const ApprovalPrice price = approvalPrice(m_comment4->text(u"comment4"_s), Nacinka);
+            if (r >= 0)
+                m_table.Value(cAmount, r)->SetAsString(price.kind == ApprovalPrice::Ok ? price.amountText() : QString());
+        }
     }
     countDaysOver(m_table, Norms, m_now, from, to);
 }

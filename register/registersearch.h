@@ -112,8 +112,11 @@ public:
     RegisterFill(const RegisterFill &) = delete;
     RegisterFill &operator=(const RegisterFill &) = delete;
 
-    int ChunkMs = 30;
-    int ChunkRows = 2000;
+    // The first rows show after FirstChunkMs; later chunks, which each cost
+    // the window a repaint, come every ChunkMs (or ChunkRows rows).
+    int FirstChunkMs = 30;
+    int ChunkMs = 60;
+    int ChunkRows = 5000;
     StageNorms Norms;
     // The point's mark-up in percent, for the amounts awaiting approval.
     double Nacinka = 0;
