@@ -214,6 +214,9 @@ private:
     qsizetype m_length = 0;
 };
 
+// Executions of statements on this thread.
+thread_local quint64 g_executions = 0;
+
 // A server date (and time) as Formats::dateToText / dateTimeToText write it.
 QString dateTimeText(ISC_DATE date, ISC_TIME time, bool withTime)
 {
@@ -221,15 +224,21 @@ QString dateTimeText(ISC_DATE date, ISC_TIME time, bool withTime)
     {
         QString shortDate, longTime;
         DateTimeText date, dateTime;
+        quint64 checked = ~quint64(0);
     };
     static thread_local Writers w;
-    const QString shortDate = Formats::shortDateFormat();
-    const QString longTime = Formats::longTimeFormat();
-    if (shortDate != w.shortDate || longTime != w.longTime) {
-        w.shortDate = shortDate;
-        w.longTime = longTime;
-        w.date.compile(shortDate);
-        w.dateTime.compile(Formats::dateTimeFormat());
+    // The workstation's formats are looked at again once per execution, not
+    // for every value.
+    if (w.checked != g_executions) {
+        w.checked = g_executions;
+        const QString shortDate = Formats::shortDateFormat();
+        const QString longTime = Formats::longTimeFormat();
+        if (shortDate != w.shortDate || longTime != w.longTime) {
+            w.shortDate = shortDate;
+            w.longTime = longTime;
+            w.date.compile(shortDate);
+            w.dateTime.compile(Formats::dateTimeFormat());
+        }
     }
     // The time is left out at exactly midnight, as Formats does.
     withTime = withTime && time / 10 != 0;
@@ -324,6 +333,7 @@ Query &Query::exec()
     }
     if (m_values.size() < size_t(m_names.size()))
         m_values.resize(size_t(m_names.size()));
+    ++g_executions;
     m_statement->execute(m_values);
     if (m_columns.isEmpty() && m_statement->columnCount() > 0) {
         for (int i = 0; i < m_statement->columnCount(); ++i)
