@@ -274,6 +274,7 @@ void TReestrForm::buildGrid()
     View->SetPopupMenu(PopupMenu1);
     View->Loaded();
     addHiddenColumns(View->Data());
+    m_columns = std::make_unique<RegisterColumnIndex>(View->Data());
 
     // Dates sort by their day serials, not by their texts.
     View->OnSort = [](TMGView *, QStringList &columns, int, bool &) {
@@ -283,30 +284,32 @@ void TReestrForm::buildGrid()
     };
     View->OnDrawText = [this](TMGView *v, int aCol, int aRow, const QRect &, const QRect &, QFont &font) {
         if (TMGColumn *c = v->GridColumn(aCol))
-            applyStyle(c->Name(), RegisterRowReader(v->Data(), aRow - 1), font);
+            applyStyle(c->Name(), RegisterRowReader(v->Data(), *m_columns, aRow - 1), font);
     };
     View->OnDrawHighlightText = [this](TMGView *v, int aCol, int aRow, const TDrawHighlightTextProc &draw, const QColor &,
                                        TGridDrawState, bool) {
         TMGColumn *c = v->GridColumn(aCol);
         if (!c)
             return;
-        for (const Piece &p : cellPieces(c->Name(), RegisterRowReader(v->Data(), aRow - 1), CheckBox1->isChecked()))
+        for (const Piece &p :
+             cellPieces(c->Name(), RegisterRowReader(v->Data(), *m_columns, aRow - 1), CheckBox1->isChecked()))
             draw(p.text, p.color);
     };
-    View->OnGetCellColor = [](TMGView *v, int, int aRow, QColor &color) {
+    View->OnGetCellColor = [this](TMGView *v, int, int aRow, QColor &color) {
         // A row past its norm is tinted; the selection's colours win.
         if (v->Selection().ContainsRow(aRow))
             return;
-        if (v->ValueByName(col::DaysOver, aRow)->AsInteger() > 0)
+        if (v->Data().Value(m_columns->daysOver, aRow - 1)->AsInteger() > 0)
             color = colors::Overdue;
     };
     View->OnDrawCell = [this](TMGView *v, QPainter &p, int aCol, int aRow, const QRect &rect, TGridDrawState) {
         TMGColumn *c = v->GridColumn(aCol);
         if (!c || aRow < 1 || c->Name() != u"o"_s || aRow > v->Data().RowCount())
             return;
-        const int s = v->ValueByName(u"state"_s, aRow)->AsInteger();
-        const int r = v->ValueByName(u"is_execr"_s, aRow)->AsInteger();
-        const int e = v->ValueByName(u"is_execv"_s, aRow)->AsInteger();
+        const RegisterRowReader row(v->Data(), *m_columns, aRow - 1);
+        const int s = row.integer(m_columns->state);
+        const int r = row.integer(m_columns->isExecr);
+        const int e = row.integer(m_columns->isExecv);
         const QList<QPixmap> &images = registerImages();
         p.save();
         p.setClipRect(rect);

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -20,6 +21,9 @@ class QToolButton;
 namespace rp::grid {
 class TMGView;
 class TVAEdit;
+}
+namespace rp::reestr {
+struct RegisterColumnIndex;
 }
 
 // The register of operations: the point's intakes found by period and kind,
@@ -115,6 +119,7 @@ private:
     void openCounterWindow(const std::function<void(QWidget *)> &opener, const QString &caption);
 
     QLabel *m_panels[5];
+    std::unique_ptr<rp::reestr::RegisterColumnIndex> m_columns;
     FillGuard *m_fill = nullptr;
     bool m_remontEnabled = false;
     bool m_adding = false; // the intake window is open

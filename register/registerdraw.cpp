@@ -154,32 +154,61 @@ QList<SlotImage> hoverImages(int s, int r, int v, int region)
     return out;
 }
 
+RegisterColumnIndex::RegisterColumnIndex(const grid::TMemoryGrid &table)
+{
+    const grid::TMemoryGridColumns &c = table.Columns();
+    nNakl = c.IndexOfName(u"n_nakl"_s);
+    state = c.IndexOfName(u"state"_s);
+    isExecr = c.IndexOfName(u"is_execr"_s);
+    isExecv = c.IndexOfName(u"is_execv"_s);
+    isGar = c.IndexOfName(u"is_gar"_s);
+    outGar = c.IndexOfName(u"out_gar"_s);
+    regionUserOut = c.IndexOfName(u"region_user_out"_s);
+    isProplat = c.IndexOfName(u"is_proplat"_s);
+    sumav = c.IndexOfName(u"sumav"_s);
+    pr = c.IndexOfName(u"pr"_s);
+    pr2 = c.IndexOfName(u"pr2"_s);
+    data = c.IndexOfName(col::DataKey);
+    datar = c.IndexOfName(col::DatarKey);
+    datar2 = c.IndexOfName(col::Datar2Key);
+    datav = c.IndexOfName(col::DatavKey);
+    data2v = c.IndexOfName(col::Data2vKey);
+    amount = c.IndexOfName(col::ApprovalAmount);
+    daysOver = c.IndexOfName(col::DaysOver);
+}
+
 bool RegisterRowReader::valid() const
 {
     return m_row >= 0 && m_row < m_table.RowCount();
 }
 
-int RegisterRowReader::integer(const QString &column) const
+bool RegisterRowReader::tableHasRows() const
 {
-    return m_table.ValueByName(column, m_row)->AsInteger();
+    return m_table.RowCount() > 0;
 }
 
-double RegisterRowReader::date(const QString &column) const
+int RegisterRowReader::integer(int column) const
 {
-    return m_table.ValueByName(dateKeyColumn(column), m_row)->AsDate();
+    return m_table.Value(column, m_row)->AsInteger();
 }
 
-QString RegisterRowReader::text(const QString &column) const
+double RegisterRowReader::date(int serialColumn) const
 {
-    return m_table.ValueByName(column, m_row)->AsString();
+    return m_table.Value(serialColumn, m_row)->AsDate();
+}
+
+QString RegisterRowReader::text(int column) const
+{
+    return m_table.Value(column, m_row)->AsString();
 }
 
 void applyStyle(const QString &column, const RegisterRowReader &row, QFont &font)
 {
     if (!row.valid())
         return;
+    const RegisterColumnIndex &c = row.columns();
     if (column.compare(u"N_NAKL"_s, Qt::CaseInsensitive) == 0) {
-        switch (row.integer(u"is_gar"_s)) {
+        switch (row.integer(c.isGar)) {
         case 1: font.setBold(true); break;
         case session::warranty::Manufacturer:
             font.setBold(true);
@@ -193,7 +222,7 @@ void applyStyle(const QString &column, const RegisterRowReader &row, QFont &font
         }
     }
     // A handed-out operation is struck through, and only that.
-    if (row.integer(u"region_user_out"_s) > 0) {
+    if (row.integer(c.regionUserOut) > 0) {
         font.setBold(false);
         font.setItalic(false);
         font.setUnderline(false);
@@ -210,26 +239,28 @@ namespace {
 
 QList<Piece> periodPieces(const RegisterRowReader &row)
 {
-    const double d = row.date(u"data"_s);
+    const RegisterColumnIndex &c = row.columns();
+    const double d = row.date(c.data);
     if (d <= 0)
         return {};
-    QList<Piece> out{{Formats::dateToText(fromDaySerial(d).date()), colors::DarkGreen}};
+    // The day alone: a QDateTime would ask for the time zone at every paint.
+    QList<Piece> out{{Formats::dateToText(serialEpoch().addDays(qint64(std::trunc(d)))), colors::DarkGreen}};
     // A count whose end date is empty is left out, not counted to 1899.
-    auto days = [&](const QString &prefix, const QString &column, const QColor &color) {
+    auto days = [&](const QString &prefix, int column, const QColor &color) {
         const double end = row.date(column);
         if (end > 0)
             out << Piece{prefix + u"["_s + QString::number(wholeDays(d, end)) + u"]"_s, color};
     };
-    const int s = row.integer(u"state"_s);
+    const int s = row.integer(c.state);
     if (s > session::stage::Intake) {
-        days(u" "_s, u"datar"_s, colors::Navy);
-        if (row.integer(u"is_execr"_s) == session::repair::Done)
-            days(QString(), u"datar2"_s, colors::Navy);
+        days(u" "_s, c.datar, colors::Navy);
+        if (row.integer(c.isExecr) == session::repair::Done)
+            days(QString(), c.datar2, colors::Navy);
     }
     if (s == session::stage::Issue) {
-        days(u" "_s, u"datav"_s, colors::Maroon);
-        if (row.integer(u"is_execv"_s) == session::kIssued)
-            days(QString(), u"data2v"_s, colors::Maroon);
+        days(u" "_s, c.datav, colors::Maroon);
+        if (row.integer(c.isExecv) == session::kIssued)
+            days(QString(), c.data2v, colors::Maroon);
     }
     return out;
 }
@@ -238,10 +269,10 @@ QList<Piece> reasonPieces(const RegisterRowReader &row)
 {
     grid::TMemoryGrid &reasons = ReasonDict();
     grid::TMemoryGridColumn *id = reasons.Columns().ColumnByName(u"id"_s);
-    if (!id)
+    if (!id || !row.tableHasRows())
         return {};
     QList<Piece> out;
-    for (const QString &column : {u"pr"_s, u"pr2"_s}) {
+    for (int column : {row.columns().pr, row.columns().pr2}) {
         const int r = id->IndexFind(row.integer(column));
         if (r >= 0)
             out << Piece{reasons.ValueByName(u"name"_s, r)->AsString(), colors::Black};
@@ -255,31 +286,34 @@ QList<Piece> cellPieces(const QString &column, const RegisterRowReader &row, boo
 {
     if (!row.valid())
         return {};
+    const RegisterColumnIndex &c = row.columns();
     if (column.compare(u"N_NAKL"_s, Qt::CaseInsensitive) == 0) {
-        const int g = row.integer(u"is_gar"_s);
-        if (g > 0 && row.integer(u"out_gar"_s) == session::kOffWarranty)
-            return {{row.text(u"n_nakl"_s), colors::Maroon}};
+        const int g = row.integer(c.isGar);
+        if (g > 0 && row.integer(c.outGar) == session::kOffWarranty)
+            return {{row.text(c.nNakl), colors::Maroon}};
         if (g == session::warranty::PreSale)
-            return {{row.text(u"n_nakl"_s), colors::Blue}};
+            return {{row.text(c.nNakl), colors::Blue}};
         return {};
     }
     if (column == u"period"_s)
         return periodPieces(row);
     if (column == u"sumav"_s) {
-        if (row.integer(u"sumav"_s) == 0)
+        if (row.integer(c.sumav) == 0)
             return {{u" "_s, colors::Black}};
-        const bool paid = row.integer(u"is_proplat"_s) == session::kPaid;
-        return {{row.text(u"sumav"_s) + u" грн."_s, paid ? colors::Green : colors::Red}};
+        const bool paid = row.integer(c.isProplat) == session::kPaid;
+        return {{row.text(c.sumav) + u" грн."_s, paid ? colors::Green : colors::Red}};
     }
     if (column.compare(u"STATUS"_s, Qt::CaseInsensitive) == 0) {
-        const int r = row.integer(u"is_execr"_s);
+        const int r = row.integer(c.isExecr);
         const QString text = session::repairStatusText(r);
         if (text.isEmpty())
             return {};
         QList<Piece> out{{text, colors::Black}};
-        const QString amount = row.text(col::ApprovalAmount);
-        if (r == session::repair::AwaitingApproval && showAmount && !amount.isEmpty())
-            out << Piece{u"("_s + amount + u" грн.) "_s, colors::Red};
+        if (r == session::repair::AwaitingApproval && showAmount) {
+            const QString amount = row.text(c.amount);
+            if (!amount.isEmpty())
+                out << Piece{u"("_s + amount + u" грн.) "_s, colors::Red};
+        }
         return out;
     }
     if (column.compare(u"PRYCHYNA"_s, Qt::CaseInsensitive) == 0)

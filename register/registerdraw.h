@@ -70,19 +70,35 @@ struct Piece
     bool operator==(const Piece &) const = default;
 };
 
+// Where the rules find their values in a register table: the columns
+// looked up once, so that painting a cell asks for no column by name.
+struct RegisterColumnIndex
+{
+    explicit RegisterColumnIndex(const grid::TMemoryGrid &table);
+    int nNakl, state, isExecr, isExecv, isGar, outGar, regionUserOut, isProplat, sumav, pr, pr2;
+    int data, datar, datar2, datav, data2v; // their day serials
+    int amount, daysOver;
+};
+
 // The rules read a register row through this.
 class RegisterRowReader
 {
 public:
-    RegisterRowReader(grid::TMemoryGrid &table, int row) : m_table(table), m_row(row) {}
+    RegisterRowReader(grid::TMemoryGrid &table, const RegisterColumnIndex &columns, int row)
+        : m_table(table), m_columns(columns), m_row(row)
+    {
+    }
     // A row of the table: the empty line of an empty register shows nothing.
     bool valid() const;
-    int integer(const QString &column) const;
-    double date(const QString &column) const; // day serial of a date column, 0 when empty
-    QString text(const QString &column) const;
+    const RegisterColumnIndex &columns() const { return m_columns; }
+    int integer(int column) const;
+    double date(int serialColumn) const; // 0 when empty
+    QString text(int column) const;
+    bool tableHasRows() const;
 
 private:
     grid::TMemoryGrid &m_table;
+    const RegisterColumnIndex &m_columns;
     int m_row;
 };
 
