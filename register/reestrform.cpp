@@ -430,8 +430,13 @@ void TReestrForm::runSearch(const SearchRequest &request, QWidget *field)
     if (m_fill)
         return;
     const QString before[2] = {m_panels[0]->text(), m_panels[1]->text()};
-    View->HideFilterBox();
-    View->ClearAllFilters();
+    // A new result starts unfiltered; the rows before go first, so that
+    // clearing the filters has nothing to go through.
+    View->Data().ClearRows();
+    if (View->HasFilters())
+        View->ClearAllFilters();
+    else
+        View->HideFilterBox();
     m_hoverRow = -1;
 
     FillGuard guard(View->Data());
@@ -488,6 +493,10 @@ void TReestrForm::runSearch(const SearchRequest &request, QWidget *field)
     m_panels[0]->setText(kCountCaption + u" "_s + QString::number(result.rows));
     m_panels[1]->setText(kTotalCaption + u" "_s + QString::number(result.total) + u" грн"_s);
     updateStuckCaption();
+    // The rows come in the statement's order: a sort the user chose for the
+    // result before is not taken up again when rows are filtered.
+    if (!View->Data().SortColumns().isEmpty())
+        View->SortBy({u"n_nakl"_s}, 1);
     if (m_stuckOnly)
         View->Refilter();
     View->RefreshData();
@@ -625,6 +634,10 @@ void TReestrForm::setStuckOnly(bool on)
     if (TMGColumn *c = View->Columns().ColumnByName(col::DaysOver))
         c->SetVisible(on);
     View->Refilter();
+    // Rows shown again come back at the end; without a sort of the user's
+    // they go back into number order.
+    if (View->Data().SortColumns().isEmpty())
+        View->SortBy({u"n_nakl"_s}, 1);
 }
 
 void TReestrForm::updateStuckCaption()

@@ -277,7 +277,8 @@ RegisterFill::Result RegisterFill::Run(const SearchRequest &request, const QStri
     m_now = toDaySerial(Now.isValid() ? Now : QDateTime::currentDateTime());
     addHiddenColumns(m_table);
     db::Connection::main().resetForSearch();
-    m_table.SetRowCount(0);
+    // The whole result before goes, rows hidden by a filter too.
+    m_table.ClearRows();
     const std::optional<SearchStatement> statement = searchStatement(request, clientCod);
     if (!statement)
         return result;

@@ -505,6 +505,13 @@ private slots:
         QCOMPARE(test::orderNumbers(v->Data()).mid(0, 3), (QList<int>{110, 111, 113}));
         v->SortBy({u"datar"_s}, -1);
         QCOMPARE(test::orderNumbers(v->Data()).mid(0, 2), (QList<int>{118, 117}));
+        // A new search lists its rows in number order again, also once the
+        // rows are filtered.
+        x.filter(1);
+        QCOMPARE(test::orderNumbers(v->Data()), (QList<int>{102, 999}));
+        x.w.chb_stuck->setChecked(true);
+        x.w.chb_stuck->setChecked(false);
+        QCOMPARE(test::orderNumbers(v->Data()), (QList<int>{102, 999}));
     }
 
     // The row items by the selected row; item 1 stays usable once opened
@@ -774,8 +781,13 @@ private slots:
         QCOMPARE(w.chb_stuck->text(), u"Прострочені (1)"_s); // 999: 9 days at intake
         QCOMPARE(test::orderNumbers(v->Data()), (QList<int>{999}));
 
+        // A new search with the filter on shows only its own overdue rows.
+        x.filter(1);
+        QCOMPARE(test::orderNumbers(v->Data()), (QList<int>{999}));
+        QCOMPARE(w.Panel(0)->text(), u"Кількість записів: 2"_s);
+
         w.chb_stuck->setChecked(false);
-        QCOMPARE(v->Data().RowCount(), 14);
+        QCOMPARE(test::orderNumbers(v->Data()), (QList<int>{102, 999}));
         QVERIFY(!v->Columns().ColumnByName(col::DaysOver)->Visible());
         StageNorms().save();
     }
