@@ -8,6 +8,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -121,6 +122,32 @@ public:
     {
         if (!m_ok)
             return false;
+        if (m_fixed && y < 10000) {
+            // Every number at its place in a copy of the pattern's text.
+            out = QString(m_template.size(), Qt::Uninitialized);
+            char16_t *p = reinterpret_cast<char16_t *>(out.data());
+            std::memcpy(p, m_template.constData(), size_t(m_template.size()) * sizeof(char16_t));
+            for (const Part &part : m_parts) {
+                char16_t *at = p + part.offset;
+                switch (part.kind) {
+                case Part::Text: break;
+                case Part::Year:
+                    if (part.width == 4) {
+                        at[0] = char16_t(u'0' + y / 1000);
+                        at[1] = char16_t(u'0' + y / 100 % 10);
+                        at += 2;
+                    }
+                    two(at, y % 100);
+                    break;
+                case Part::Month: two(at, mo); break;
+                case Part::Day: two(at, d); break;
+                case Part::Hour: two(at, h); break;
+                case Part::Minute: two(at, mi); break;
+                case Part::Second: two(at, s); break;
+                }
+            }
+            return true;
+        }
         // At most the pattern's length plus the digits of a year beyond 9999.
         out.resize(m_length + 6);
         char16_t *p = reinterpret_cast<char16_t *>(out.data());
@@ -151,7 +178,14 @@ private:
         enum Kind { Text, Year, Month, Day, Hour, Minute, Second } kind;
         int width = 0;
         QString text;
+        qsizetype offset = 0; // in the text of a pattern of fixed width
     };
+
+    static void two(char16_t *at, int v)
+    {
+        at[0] = char16_t(u'0' + v / 10 % 10);
+        at[1] = char16_t(u'0' + v % 10);
+    }
 
     static char16_t *number(char16_t *out, int v, int width)
     {
@@ -202,16 +236,27 @@ private:
             }
             if (p.kind != Part::Text && p.kind != Part::Year && run > 2)
                 return false; // names of months and days
+            p.offset = m_length;
             m_length += run;
             m_parts.push_back(p);
             i = j;
         }
+        // Two digits for each number and four for the year: every value
+        // takes the same places.
+        m_fixed = std::all_of(m_parts.begin(), m_parts.end(), [](const Part &p) {
+            return p.kind == Part::Text || p.width == 2 || (p.kind == Part::Year && p.width == 4);
+        });
+        m_template.clear();
+        for (const Part &p : m_parts)
+            m_template += p.kind == Part::Text ? p.text : QString(p.width, u'0');
         return true;
     }
 
     bool m_ok = false;
+    bool m_fixed = false;
     std::vector<Part> m_parts;
     qsizetype m_length = 0;
+    QString m_template;
 };
 
 // Executions of statements on this thread.
