@@ -73,7 +73,7 @@ public:
     // The fill's chunks in milliseconds (the first and the others) and at
     // most rows; tests use small ones.
     int FillFirstChunkMs = 30;
-    int FillChunkMs = 60;
+    int FillChunkMs = 100;
     int FillChunkRows = 5000;
     // After each chunk of a fill has been shown (tests).
     std::function<void(int rowsSoFar)> OnFillChunk;

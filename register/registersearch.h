@@ -115,7 +115,7 @@ public:
     // The first rows show after FirstChunkMs; later chunks, which each cost
     // the window a repaint, come every ChunkMs (or ChunkRows rows).
     int FirstChunkMs = 30;
-    int ChunkMs = 60;
+    int ChunkMs = 100;
     int ChunkRows = 5000;
     StageNorms Norms;
     // The point's mark-up in percent, for the amounts awaiting approval.
