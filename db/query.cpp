@@ -297,18 +297,23 @@ QString dateTimeText(ISC_DATE date, ISC_TIME time, bool withTime)
     return withTime ? Formats::dateTimeToText(dt) : Formats::dateToText(dt.date());
 }
 
-QString rawText(const XSQLVAR &v)
+QByteArrayView rawBytes(const XSQLVAR &v)
 {
     if ((v.sqltype & ~1) == SQL_VARYING) {
         quint16 n;
         std::memcpy(&n, v.sqldata, 2);
-        return QString::fromUtf8(v.sqldata + 2, n);
+        return QByteArrayView(v.sqldata + 2, n);
     }
     // CHAR is padded with blanks to its width.
     qsizetype n = v.sqllen;
     while (n > 0 && v.sqldata[n - 1] == ' ')
         --n;
-    return QString::fromUtf8(v.sqldata, n);
+    return QByteArrayView(v.sqldata, n);
+}
+
+QString rawText(const XSQLVAR &v)
+{
+    return QString::fromUtf8(rawBytes(v));
 }
 
 } // namespace
@@ -540,6 +545,13 @@ QString Query::textAt(int index) const
         }
     default: return {};
     }
+}
+
+QByteArrayView Query::textBytesAt(int index) const
+{
+    if (m_statement->isNull(index) || kind(index) != Kind::Text)
+        return {};
+    return rawBytes(m_statement->column(index));
 }
 
 QVariant Query::value(int index) const

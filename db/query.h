@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QSet>
 #include <QString>
@@ -78,6 +79,10 @@ public:
     double doubleAt(int index) const; // numbers; dates as day serials
     double serialAt(int index) const; // dates and times as day serials
     QString textAt(int index) const;  // texts; other kinds in the workstation's forms
+    // The UTF-8 bytes of a text column as the server sent them (a CHAR
+    // without its padding), valid until the next row; empty for NULL and
+    // for other kinds. textAt() is these bytes as text.
+    QByteArrayView textBytesAt(int index) const;
 
 private:
     void ensureStatement() const;

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 
+#include <string>
 #include <vector>
 
 using namespace rp::grid;
@@ -20,6 +21,12 @@ struct Binding
     int source;
     int column;
     Setter setter;
+    // A text column of the server: the text of the row before and its
+    // bytes. A text the same as the one above it (a model, the usual note)
+    // is shared rather than made again, and freed once.
+    bool text = false;
+    mutable std::string lastBytes;
+    mutable QString lastText;
 };
 
 Setter setterFor(TVAValueType type, Kind kind)
@@ -46,8 +53,11 @@ std::vector<Binding> bindings(const db::Query &query, TMemoryGrid &table)
         if (column == columns.ItemsColumn() || column->Lookup() || column->ValueType() == vtObject)
             continue;
         const int source = query.columnIndex(column->Name());
-        if (source >= 0)
-            out.push_back({source, c, setterFor(column->ValueType(), query.kind(source))});
+        if (source < 0)
+            continue;
+        const Kind kind = query.kind(source);
+        const Setter setter = setterFor(column->ValueType(), kind);
+        out.push_back({source, c, setter, setter == Setter::Text && kind == Kind::Text, {}, {}});
     }
     return out;
 }
@@ -60,7 +70,18 @@ void store(const db::Query &q, const Binding &b, TValue *cell)
     case Setter::Float: cell->SetAsFloat(q.doubleAt(b.source)); break;
     case Setter::Date: cell->SetAsDate(q.serialAt(b.source)); break;
     case Setter::Boolean: cell->SetAsBoolean(q.int64At(b.source) != 0); break;
-    case Setter::Text: cell->SetAsString(q.textAt(b.source)); break;
+    case Setter::Text:
+        if (b.text) {
+            const QByteArrayView bytes = q.textBytesAt(b.source);
+            if (bytes != QByteArrayView(b.lastBytes.data(), qsizetype(b.lastBytes.size()))) {
+                b.lastBytes.assign(bytes.data(), size_t(bytes.size()));
+                b.lastText = QString::fromUtf8(bytes);
+            }
+            cell->SetAsString(b.lastText);
+        } else {
+            cell->SetAsString(q.textAt(b.source));
+        }
+        break;
     }
 }
 
