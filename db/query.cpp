@@ -547,6 +547,46 @@ QString Query::textAt(int index) const
     }
 }
 
+Query::Slot Query::slotAt(int index) const
+{
+    const XSQLVAR &v = m_statement->column(index);
+    Slot s;
+    s.scale = v.sqlscale;
+    s.data = v.sqldata;
+    s.null = (v.sqltype & 1) ? v.sqlind : nullptr;
+    switch (v.sqltype & ~1) {
+    case SQL_SHORT: s.type = Slot::Type::Int16; break;
+    case SQL_LONG: s.type = Slot::Type::Int32; break;
+    case SQL_INT64: s.type = Slot::Type::Int64; break;
+    case SQL_TIMESTAMP: s.type = Slot::Type::Timestamp; break;
+    case SQL_TYPE_DATE: s.type = Slot::Type::Date; break;
+    default: s.type = Slot::Type::Other; break;
+    }
+    return s;
+}
+
+qint64 Query::Slot::integer() const
+{
+    switch (type) {
+    case Type::Int16: { qint16 x; std::memcpy(&x, data, 2); return x; }
+    case Type::Int32: { qint32 x; std::memcpy(&x, data, 4); return x; }
+    case Type::Int64: { qint64 x; std::memcpy(&x, data, 8); return x; }
+    default: return 0;
+    }
+}
+
+double Query::Slot::serial() const
+{
+    if (type == Type::Timestamp) {
+        ISC_TIMESTAMP ts;
+        std::memcpy(&ts, data, sizeof ts);
+        return detail::serialOf(ts.timestamp_date, ts.timestamp_time);
+    }
+    ISC_DATE d;
+    std::memcpy(&d, data, sizeof d);
+    return detail::serialOf(d, 0);
+}
+
 QByteArrayView Query::textBytesAt(int index) const
 {
     if (m_statement->isNull(index) || kind(index) != Kind::Text)

@@ -27,6 +27,9 @@ struct Binding
     bool text = false;
     mutable std::string lastBytes;
     mutable QString lastText;
+    // Where the value of each row lies, for the numbers and dates read
+    // straight from there.
+    db::Query::Slot slot;
 };
 
 Setter setterFor(TVAValueType type, Kind kind)
@@ -57,13 +60,32 @@ std::vector<Binding> bindings(const db::Query &query, TMemoryGrid &table)
             continue;
         const Kind kind = query.kind(source);
         const Setter setter = setterFor(column->ValueType(), kind);
-        out.push_back({source, c, setter, setter == Setter::Text && kind == Kind::Text, {}, {}});
+        out.push_back({source, c, setter, setter == Setter::Text && kind == Kind::Text, {}, {}, query.slotAt(source)});
     }
     return out;
 }
 
 void store(const db::Query &q, const Binding &b, TValue *cell)
 {
+    using Type = db::Query::Slot::Type;
+    const db::Query::Slot &s = b.slot;
+    const bool integer = s.type == Type::Int16 || s.type == Type::Int32 || s.type == Type::Int64;
+    // The usual pairs straight from the row, the rest through the readers.
+    if (integer && s.scale == 0 && b.setter == Setter::Integer) {
+        cell->SetAsInteger(qint32(s.integer()));
+        return;
+    }
+    if (integer && b.setter == Setter::Float) {
+        double d = double(s.integer());
+        for (int i = s.scale; i < 0; ++i)
+            d /= 10.0;
+        cell->SetAsFloat(d);
+        return;
+    }
+    if ((s.type == Type::Timestamp || s.type == Type::Date) && b.setter == Setter::Date) {
+        cell->SetAsDate(s.serial());
+        return;
+    }
     switch (b.setter) {
     case Setter::Integer: cell->SetAsInteger(qint32(q.int64At(b.source))); break;
     case Setter::Int64: cell->SetAsInt64(q.int64At(b.source)); break;
@@ -112,7 +134,7 @@ int TableLoader::Run()
                 m_table.SetRowCount(made);
             }
             for (const Binding &b : map) {
-                if (!m_query.isNull(b.source))
+                if (!b.slot.isNull())
                     store(m_query, b, m_table.Value(b.column, filled));
             }
             ++filled;
