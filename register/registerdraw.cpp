@@ -19,6 +19,12 @@ namespace rp::reestr {
 
 namespace {
 
+// The rules know their columns by name, compared in upper case.
+bool isColumn(const QString &column, const QString &upperName)
+{
+    return column.size() == upperName.size() && column.compare(upperName, Qt::CaseInsensitive) == 0;
+}
+
 QPixmap emptyImage()
 {
     QPixmap p(16, 16);
@@ -207,7 +213,7 @@ void applyStyle(const QString &column, const RegisterRowReader &row, QFont &font
     if (!row.valid())
         return;
     const RegisterColumnIndex &c = row.columns();
-    if (column.compare(u"N_NAKL"_s, Qt::CaseInsensitive) == 0) {
+    if (isColumn(column, u"N_NAKL"_s)) {
         switch (row.integer(c.isGar)) {
         case 1: font.setBold(true); break;
         case session::warranty::Manufacturer:
@@ -287,7 +293,7 @@ QList<Piece> cellPieces(const QString &column, const RegisterRowReader &row, boo
     if (!row.valid())
         return {};
     const RegisterColumnIndex &c = row.columns();
-    if (column.compare(u"N_NAKL"_s, Qt::CaseInsensitive) == 0) {
+    if (isColumn(column, u"N_NAKL"_s)) {
         const int g = row.integer(c.isGar);
         if (g > 0 && row.integer(c.outGar) == session::kOffWarranty)
             return {{row.text(c.nNakl), colors::Maroon}};
@@ -303,7 +309,7 @@ QList<Piece> cellPieces(const QString &column, const RegisterRowReader &row, boo
         const bool paid = row.integer(c.isProplat) == session::kPaid;
         return {{row.text(c.sumav) + u" грн."_s, paid ? colors::Green : colors::Red}};
     }
-    if (column.compare(u"STATUS"_s, Qt::CaseInsensitive) == 0) {
+    if (isColumn(column, u"STATUS"_s)) {
         const int r = row.integer(c.isExecr);
         const QString text = session::repairStatusText(r);
         if (text.isEmpty())
@@ -316,7 +322,7 @@ QList<Piece> cellPieces(const QString &column, const RegisterRowReader &row, boo
         }
         return out;
     }
-    if (column.compare(u"PRYCHYNA"_s, Qt::CaseInsensitive) == 0)
+    if (isColumn(column, u"PRYCHYNA"_s))
         return reasonPieces(row);
     return {};
 }
