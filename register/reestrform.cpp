@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -257,6 +258,14 @@ void TReestrForm::buildMenu()
     connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { UpdateMenu(); });
 }
 
+void TReestrForm::ShowRowMenu()
+{
+    // At the current cell, as the menu key opens it where the mouse is.
+    View->UpdateCommands();
+    const QRect cell = View->CellRect(qMax(View->Col(), 1), View->Row());
+    PopupMenu1->popup(View->viewport()->mapToGlobal(cell.bottomLeft()));
+}
+
 void TReestrForm::buildGrid()
 {
     View = new TMGView(this);
@@ -355,6 +364,11 @@ void TReestrForm::buildGrid()
     };
 
     static_cast<QVBoxLayout *>(layout())->addWidget(View, 1);
+
+    // The row's menu by keyboard too.
+    auto *menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), View, nullptr, nullptr,
+                                  Qt::WidgetWithChildrenShortcut);
+    connect(menuKey, &QShortcut::activated, this, [this] { ShowRowMenu(); });
 }
 
 bool TReestrForm::eventFilter(QObject *watched, QEvent *event)

@@ -88,6 +88,8 @@ public:
     void EditNorms();
     // Updates the context menu's items for the current row (on its opening).
     void UpdateMenu();
+    // Opens the context menu at the current cell (Shift+F10).
+    void ShowRowMenu();
 
     // rp::session::RegisterLink
     rp::grid::TValue *ValueByName(const QString &column) override;

@@ -540,6 +540,15 @@ private slots:
         QCOMPARE(state(), (QList<bool>{true, true, false, true, false}));
         x.select(111);
         QCOMPARE(state(), (QList<bool>{true, true, true, true, false}));
+
+        // By keyboard: Shift+F10 opens it for the current row.
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.View->setFocus();
+        x.select(105);
+        QTest::keyClick(w.View, Qt::Key_F10, Qt::ShiftModifier);
+        QTRY_VERIFY(w.PopupMenu1->isVisible());
+        QVERIFY(w.N1->isEnabled());
+        w.PopupMenu1->hide();
     }
 
     // Item 1 on an intake-stage row: refused below level 2, an empty
