@@ -160,29 +160,6 @@ QList<SlotImage> hoverImages(int s, int r, int v, int region)
     return out;
 }
 
-RegisterColumnIndex::RegisterColumnIndex(const grid::TMemoryGrid &table)
-{
-    const grid::TMemoryGridColumns &c = table.Columns();
-    nNakl = c.IndexOfName(u"n_nakl"_s);
-    state = c.IndexOfName(u"state"_s);
-    isExecr = c.IndexOfName(u"is_execr"_s);
-    isExecv = c.IndexOfName(u"is_execv"_s);
-    isGar = c.IndexOfName(u"is_gar"_s);
-    outGar = c.IndexOfName(u"out_gar"_s);
-    regionUserOut = c.IndexOfName(u"region_user_out"_s);
-    isProplat = c.IndexOfName(u"is_proplat"_s);
-    sumav = c.IndexOfName(u"sumav"_s);
-    pr = c.IndexOfName(u"pr"_s);
-    pr2 = c.IndexOfName(u"pr2"_s);
-    data = c.IndexOfName(col::DataKey);
-    datar = c.IndexOfName(col::DatarKey);
-    datar2 = c.IndexOfName(col::Datar2Key);
-    datav = c.IndexOfName(col::DatavKey);
-    data2v = c.IndexOfName(col::Data2vKey);
-    amount = c.IndexOfName(col::ApprovalAmount);
-    daysOver = c.IndexOfName(col::DaysOver);
-}
-
 bool RegisterRowReader::valid() const
 {
     return m_row >= 0 && m_row < m_table.RowCount();

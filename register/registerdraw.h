@@ -4,15 +4,13 @@
 // column "o" and their hover images, the font styles and the coloured text
 // pieces of the number, period, issue amount, status and reasons.
 
+#include "register/registersearch.h"
+
 #include <QColor>
 #include <QFont>
 #include <QList>
 #include <QPixmap>
 #include <QString>
-
-namespace rp::grid {
-class TMemoryGrid;
-}
 
 namespace rp::reestr {
 
@@ -68,16 +66,6 @@ struct Piece
     QString text;
     QColor color;
     bool operator==(const Piece &) const = default;
-};
-
-// Where the rules find their values in a register table: the columns
-// looked up once, so that painting a cell asks for no column by name.
-struct RegisterColumnIndex
-{
-    explicit RegisterColumnIndex(const grid::TMemoryGrid &table);
-    int nNakl, state, isExecr, isExecv, isGar, outGar, regionUserOut, isProplat, sumav, pr, pr2;
-    int data, datar, datar2, datav, data2v; // their day serials
-    int amount, daysOver;
 };
 
 // The rules read a register row through this.

@@ -51,30 +51,10 @@ QVariant clientValue(const QString &clientCod)
     return ok ? QVariant(id) : QVariant(clientCod);
 }
 
-// The columns the stage of a row is read from.
-struct StageColumns
-{
-    int regionUserOut, isExecr, state, isExecv, lastUpdater, datar, data, data2v, datav, daysOver;
-    explicit StageColumns(const TMemoryGrid &t)
-    {
-        const TMemoryGridColumns &c = t.Columns();
-        regionUserOut = c.IndexOfName(u"region_user_out"_s);
-        isExecr = c.IndexOfName(u"is_execr"_s);
-        state = c.IndexOfName(u"state"_s);
-        isExecv = c.IndexOfName(u"is_execv"_s);
-        lastUpdater = c.IndexOfName(col::LastUpdater);
-        datar = c.IndexOfName(col::DatarKey);
-        data = c.IndexOfName(col::DataKey);
-        data2v = c.IndexOfName(col::Data2vKey);
-        datav = c.IndexOfName(col::DatavKey);
-        daysOver = c.IndexOfName(col::DaysOver);
-    }
-};
-
 // Days past the norm of the rows from..to - 1, visible or hidden.
 int countDaysOver(TMemoryGrid &t, const StageNorms &norms, double now, int from, int to, bool hidden = false)
 {
-    const StageColumns c(t);
+    const RegisterColumnIndex c(t);
     auto cell = [&](int column, int row) { return hidden ? t.HiddenValue(column, row) : t.Value(column, row); };
     int overdue = 0;
     for (int r = from; r < to; ++r) {
@@ -114,6 +94,31 @@ int overdueCount(TMemoryGrid &table)
     for (int r = 0; r < table.HiddenCount(); ++r)
         n += table.HiddenValue(c, r)->AsInteger() > 0;
     return n;
+}
+
+RegisterColumnIndex::RegisterColumnIndex(const TMemoryGrid &table)
+{
+    const TMemoryGridColumns &c = table.Columns();
+    id = c.IndexOfName(u"id"_s);
+    nNakl = c.IndexOfName(u"n_nakl"_s);
+    state = c.IndexOfName(u"state"_s);
+    isExecr = c.IndexOfName(u"is_execr"_s);
+    isExecv = c.IndexOfName(u"is_execv"_s);
+    isGar = c.IndexOfName(u"is_gar"_s);
+    outGar = c.IndexOfName(u"out_gar"_s);
+    regionUserOut = c.IndexOfName(u"region_user_out"_s);
+    isProplat = c.IndexOfName(u"is_proplat"_s);
+    sumav = c.IndexOfName(u"sumav"_s);
+    pr = c.IndexOfName(u"pr"_s);
+    pr2 = c.IndexOfName(u"pr2"_s);
+    data = c.IndexOfName(col::DataKey);
+    datar = c.IndexOfName(col::DatarKey);
+    datar2 = c.IndexOfName(col::Datar2Key);
+    datav = c.IndexOfName(col::DatavKey);
+    data2v = c.IndexOfName(col::Data2vKey);
+    lastUpdater = c.IndexOfName(col::LastUpdater);
+    amount = c.IndexOfName(col::ApprovalAmount);
+    daysOver = c.IndexOfName(col::DaysOver);
 }
 
 const QList<RegisterColumn> &registerColumns()
@@ -318,16 +323,12 @@ void RegisterFill::derive(int from, int to)
 {
     if (to <= from)
         return;
-    const TMemoryGridColumns &cols = m_table.Columns();
-    const int cSumav = cols.IndexOfName(u"sumav"_s);
-    const int cExecr = cols.IndexOfName(u"is_execr"_s);
-    const int cId = cols.IndexOfName(u"id"_s);
-    const int cAmount = cols.IndexOfName(col::ApprovalAmount);
+    const RegisterColumnIndex c(m_table);
     QHash<qint32, int> awaiting; // id -> row
     for (int r = from; r < to; ++r) {
-        m_total += m_table.Value(cSumav, r)->AsInteger();
-        if (m_table.Value(cExecr, r)->AsInteger() == session::repair::AwaitingApproval)
-            awaiting.insert(m_table.Value(cId, r)->AsInteger(), r);
+        m_total += m_table.Value(c.sumav, r)->AsInteger();
+        if (m_table.Value(c.isExecr, r)->AsInteger() == session::repair::AwaitingApproval)
+            awaiting.insert(m_table.Value(c.id, r)->AsInteger(), r);
     }
     // The amount the status column shows, read once here for the rows of
     // the chunk rather than by a statement per painted cell.
@@ -348,7 +349,7 @@ void RegisterFill::derive(int from, int to)
             const int r = awaiting.value(qint32(m_comment4->integer(u"id"_s)), -1);
             const ApprovalPrice price = approvalPrice(m_comment4->text(u"comment4"_s), Nacinka);
             if (r >= 0)
-                m_table.Value(cAmount, r)->SetAsString(price.kind == ApprovalPrice::Ok ? price.amountText() : QString());
+                m_table.Value(c.amount, r)->SetAsString(price.kind == ApprovalPrice::Ok ? price.amountText() : QString());
         }
     }
     countDaysOver(m_table, Norms, m_now, from, to);

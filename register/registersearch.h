@@ -56,6 +56,16 @@ inline const QString LastUpdater = QStringLiteral("last_updater");
 inline const QString ApprovalAmount = QStringLiteral("suma_pog");
 inline const QString DaysOver = QStringLiteral("days_over");
 }
+// Where the values of a register table are: its columns looked up once,
+// so that going through rows (or painting a cell) asks for none by name.
+struct RegisterColumnIndex
+{
+    explicit RegisterColumnIndex(const grid::TMemoryGrid &table);
+    int id, nNakl, state, isExecr, isExecv, isGar, outGar, regionUserOut, isProplat, sumav, pr, pr2;
+    int data, datar, datar2, datav, data2v; // their day serials
+    int lastUpdater, amount, daysOver;
+};
+
 // The serial column of a date column ("data" -> "data_key"); empty for
 // other columns.
 QString dateKeyColumn(const QString &column);
