@@ -3,6 +3,7 @@
 #include "db/connection.h"
 #include "db/query.h"
 #include "grid/win1251.h"
+#include "platform/clock.h"
 #include "platform/dayserial.h"
 #include "register/approval.h"
 #include "session/operationstatus.h"
@@ -279,7 +280,7 @@ RegisterFill::Result RegisterFill::Run(const SearchRequest &request, const QStri
     Result result;
     m_cancel = false;
     m_total = 0;
-    m_now = toDaySerial(Now.isValid() ? Now : QDateTime::currentDateTime());
+    m_now = toDaySerial(Now.isValid() ? Now : Clock::now());
     addHiddenColumns(m_table);
     db::Connection::main().resetForSearch();
     // The whole result before goes, rows hidden by a filter too.

@@ -130,7 +130,8 @@ public:
     StageNorms Norms;
     // The point's mark-up in percent, for the amounts awaiting approval.
     double Nacinka = 0;
-    // The moment the days in a stage are counted to.
+    // The moment the days in a stage are counted to (the workstation's clock
+    // when not set).
     QDateTime Now;
     // After each chunk, with the rows so far; false stops the fill.
     std::function<bool(int rowsSoFar)> OnChunk;
