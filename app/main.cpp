@@ -3,6 +3,7 @@
 #include "db/connection.h"
 #include "grid/view/mgtools.h"
 #include "platform/application.h"
+#include "register/repairwindows.h"
 
 int main(int argc, char **argv)
 {
@@ -12,8 +13,9 @@ int main(int argc, char **argv)
     rp::grid::installGridTools();
 
     TMainForm mainForm;
-    // The cost-approval and repair-data windows are created here too, hidden,
-    // once they exist.
+    // The login window comes with the main one; the repair-data and
+    // cost-approval windows exist from the start too, hidden.
+    rp::reestr::createRepairWindows(&mainForm);
     mainForm.showMaximized();
     const int code = app.exec();
     // However the loop ended, nothing uncommitted survives the program.

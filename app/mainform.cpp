@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/formats.h"
 #include "platform/messages.h"
+#include "register/reestrform.h"
 #include "reports/report.h"
 #include "reports/windows/filesform.h"
 #include "reports/windows/fixeddocuments.h"
@@ -202,7 +203,8 @@ QMdiSubWindow *TMainForm::AddChild(QPointer<QMdiSubWindow> &last, QWidget *child
 
 void TMainForm::OpenRegister()
 {
-    notReady(u"Реєстр операцій"_s);
+    ReplaceRule(m_register, u"ReestrForm"_s);
+    AddChild(m_register, new TReestrForm, Qt::WindowMaximized);
 }
 
 void TMainForm::OpenLists()

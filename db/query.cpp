@@ -8,6 +8,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -109,18 +110,210 @@ QDateTime dateTimeAt(const XSQLVAR &v)
     }
 }
 
-QString rawText(const XSQLVAR &v)
+// Dates and times as text the way Formats writes them, for the common
+// numeric patterns ("dd.MM.yyyy HH:mm:ss") without building a local
+// QDateTime: that asks the C library for the time zone on every value, which
+// dominates reading a result's dates. Any other pattern takes Formats' way.
+class DateTimeText
+{
+public:
+    // False when the pattern has a part this does not write.
+    bool write(int y, int mo, int d, int h, int mi, int s, QString &out) const
+    {
+        if (!m_ok)
+            return false;
+        if (m_fixed && y < 10000) {
+            // Every number at its place in a copy of the pattern's text.
+            out = QString(m_template.size(), Qt::Uninitialized);
+            char16_t *p = reinterpret_cast<char16_t *>(out.data());
+            std::memcpy(p, m_template.constData(), size_t(m_template.size()) * sizeof(char16_t));
+            for (const Part &part : m_parts) {
+                char16_t *at = p + part.offset;
+                switch (part.kind) {
+                case Part::Text: break;
+                case Part::Year:
+                    if (part.width == 4) {
+                        at[0] = char16_t(u'0' + y / 1000);
+                        at[1] = char16_t(u'0' + y / 100 % 10);
+                        at += 2;
+                    }
+                    two(at, y % 100);
+                    break;
+                case Part::Month: two(at, mo); break;
+                case Part::Day: two(at, d); break;
+                case Part::Hour: two(at, h); break;
+                case Part::Minute: two(at, mi); break;
+                case Part::Second: two(at, s); break;
+                }
+            }
+            return true;
+        }
+        // At most the pattern's length plus the digits of a year beyond 9999.
+        out.resize(m_length + 6);
+        char16_t *p = reinterpret_cast<char16_t *>(out.data());
+        char16_t *const begin = p;
+        for (const Part &part : m_parts) {
+            switch (part.kind) {
+            case Part::Text:
+                for (QChar c : part.text)
+                    *p++ = c.unicode();
+                break;
+            case Part::Year: p = number(p, part.width == 2 ? y % 100 : y, part.width); break;
+            case Part::Month: p = number(p, mo, part.width); break;
+            case Part::Day: p = number(p, d, part.width); break;
+            case Part::Hour: p = number(p, h, part.width); break;
+            case Part::Minute: p = number(p, mi, part.width); break;
+            case Part::Second: p = number(p, s, part.width); break;
+            }
+        }
+        out.truncate(p - begin);
+        return true;
+    }
+
+    void compile(const QString &pattern) { m_ok = parse(pattern); }
+
+private:
+    struct Part
+    {
+        enum Kind { Text, Year, Month, Day, Hour, Minute, Second } kind;
+        int width = 0;
+        QString text;
+        qsizetype offset = 0; // in the text of a pattern of fixed width
+    };
+
+    static void two(char16_t *at, int v)
+    {
+        at[0] = char16_t(u'0' + v / 10 % 10);
+        at[1] = char16_t(u'0' + v % 10);
+    }
+
+    static char16_t *number(char16_t *out, int v, int width)
+    {
+        char16_t digits[12];
+        int n = 0;
+        do {
+            digits[n++] = char16_t(u'0' + v % 10);
+            v /= 10;
+        } while (v > 0 && n < 11);
+        while (n < width)
+            digits[n++] = u'0';
+        while (n > 0)
+            *out++ = digits[--n];
+        return out;
+    }
+
+    bool parse(const QString &pattern)
+    {
+        m_parts.clear();
+        m_length = 0;
+        // A 12-hour clock, names of days and months, quoted text: not here.
+        if (pattern.contains(u'a', Qt::CaseInsensitive) || pattern.contains(u'\''))
+            return false;
+        for (qsizetype i = 0; i < pattern.size();) {
+            const QChar c = pattern[i];
+            qsizetype j = i;
+            while (j < pattern.size() && pattern[j] == c)
+                ++j;
+            const int run = int(j - i);
+            Part p{Part::Text, run, {}};
+            switch (c.unicode()) {
+            case u'y':
+                if (run != 2 && run != 4)
+                    return false;
+                p.kind = Part::Year;
+                break;
+            case u'M': p.kind = Part::Month; break;
+            case u'd': p.kind = Part::Day; break;
+            case u'H':
+            case u'h': p.kind = Part::Hour; break;
+            case u'm': p.kind = Part::Minute; break;
+            case u's': p.kind = Part::Second; break;
+            default:
+                if (c.isLetter())
+                    return false;
+                p.text = pattern.mid(i, run);
+                break;
+            }
+            if (p.kind != Part::Text && p.kind != Part::Year && run > 2)
+                return false; // names of months and days
+            p.offset = m_length;
+            m_length += run;
+            m_parts.push_back(p);
+            i = j;
+        }
+        // Two digits for each number and four for the year: every value
+        // takes the same places.
+        m_fixed = std::all_of(m_parts.begin(), m_parts.end(), [](const Part &p) {
+            return p.kind == Part::Text || p.width == 2 || (p.kind == Part::Year && p.width == 4);
+        });
+        m_template.clear();
+        for (const Part &p : m_parts)
+            m_template += p.kind == Part::Text ? p.text : QString(p.width, u'0');
+        return true;
+    }
+
+    bool m_ok = false;
+    bool m_fixed = false;
+    std::vector<Part> m_parts;
+    qsizetype m_length = 0;
+    QString m_template;
+};
+
+// Executions of statements on this thread.
+thread_local quint64 g_executions = 0;
+
+// A server date (and time) as Formats::dateToText / dateTimeToText write it.
+QString dateTimeText(ISC_DATE date, ISC_TIME time, bool withTime)
+{
+    struct Writers
+    {
+        QString shortDate, longTime;
+        DateTimeText date, dateTime;
+        quint64 checked = ~quint64(0);
+    };
+    static thread_local Writers w;
+    // The workstation's formats are looked at again once per execution, not
+    // for every value.
+    if (w.checked != g_executions) {
+        w.checked = g_executions;
+        const QString shortDate = Formats::shortDateFormat();
+        const QString longTime = Formats::longTimeFormat();
+        if (shortDate != w.shortDate || longTime != w.longTime) {
+            w.shortDate = shortDate;
+            w.longTime = longTime;
+            w.date.compile(shortDate);
+            w.dateTime.compile(Formats::dateTimeFormat());
+        }
+    }
+    // The time is left out at exactly midnight, as Formats does.
+    withTime = withTime && time / 10 != 0;
+    int y = 0, mo = 0, d = 0;
+    QDate::fromJulianDay(qint64(date) + 2400001).getDate(&y, &mo, &d);
+    const int secs = int(time / 10000);
+    QString out;
+    if (y > 0 && (withTime ? w.dateTime : w.date).write(y, mo, d, secs / 3600, secs / 60 % 60, secs % 60, out))
+        return out;
+    const QDateTime dt = detail::dateTimeOf(date, time);
+    return withTime ? Formats::dateTimeToText(dt) : Formats::dateToText(dt.date());
+}
+
+QByteArrayView rawBytes(const XSQLVAR &v)
 {
     if ((v.sqltype & ~1) == SQL_VARYING) {
         quint16 n;
         std::memcpy(&n, v.sqldata, 2);
-        return QString::fromUtf8(v.sqldata + 2, n);
+        return QByteArrayView(v.sqldata + 2, n);
     }
     // CHAR is padded with blanks to its width.
     qsizetype n = v.sqllen;
     while (n > 0 && v.sqldata[n - 1] == ' ')
         --n;
-    return QString::fromUtf8(v.sqldata, n);
+    return QByteArrayView(v.sqldata, n);
+}
+
+QString rawText(const XSQLVAR &v)
+{
+    return QString::fromUtf8(rawBytes(v));
 }
 
 } // namespace
@@ -190,6 +383,7 @@ Query &Query::exec()
     }
     if (m_values.size() < size_t(m_names.size()))
         m_values.resize(size_t(m_names.size()));
+    ++g_executions;
     m_statement->execute(m_values);
     if (m_columns.isEmpty() && m_statement->columnCount() > 0) {
         for (int i = 0; i < m_statement->columnCount(); ++i)
@@ -335,16 +529,69 @@ QString Query::textAt(int index) const
     case Kind::Boolean: return v.sqldata[0] ? u"True"_s : u"False"_s;
     case Kind::Decimal:
     case Kind::Float: return Formats::floatToText(doubleAt(index));
-    case Kind::DateTime: {
-        const QDateTime dt = dateTimeAt(v);
+    case Kind::DateTime:
         switch (v.sqltype & ~1) {
-        case SQL_TYPE_DATE: return Formats::dateToText(dt.date());
-        case SQL_TYPE_TIME: return Formats::locale().toString(dt.time(), Formats::longTimeFormat());
-        default: return Formats::dateTimeToText(dt);
+        case SQL_TYPE_DATE: {
+            ISC_DATE d;
+            std::memcpy(&d, v.sqldata, sizeof d);
+            return dateTimeText(d, 0, false);
         }
-    }
+        case SQL_TYPE_TIME: return Formats::locale().toString(dateTimeAt(v).time(), Formats::longTimeFormat());
+        default: {
+            ISC_TIMESTAMP ts;
+            std::memcpy(&ts, v.sqldata, sizeof ts);
+            return dateTimeText(ts.timestamp_date, ts.timestamp_time, true);
+        }
+        }
     default: return {};
     }
+}
+
+Query::Slot Query::slotAt(int index) const
+{
+    const XSQLVAR &v = m_statement->column(index);
+    Slot s;
+    s.scale = v.sqlscale;
+    s.data = v.sqldata;
+    s.null = (v.sqltype & 1) ? v.sqlind : nullptr;
+    switch (v.sqltype & ~1) {
+    case SQL_SHORT: s.type = Slot::Type::Int16; break;
+    case SQL_LONG: s.type = Slot::Type::Int32; break;
+    case SQL_INT64: s.type = Slot::Type::Int64; break;
+    case SQL_TIMESTAMP: s.type = Slot::Type::Timestamp; break;
+    case SQL_TYPE_DATE: s.type = Slot::Type::Date; break;
+    default: s.type = Slot::Type::Other; break;
+    }
+    return s;
+}
+
+qint64 Query::Slot::integer() const
+{
+    switch (type) {
+    case Type::Int16: { qint16 x; std::memcpy(&x, data, 2); return x; }
+    case Type::Int32: { qint32 x; std::memcpy(&x, data, 4); return x; }
+    case Type::Int64: { qint64 x; std::memcpy(&x, data, 8); return x; }
+    default: return 0;
+    }
+}
+
+double Query::Slot::serial() const
+{
+    if (type == Type::Timestamp) {
+        ISC_TIMESTAMP ts;
+        std::memcpy(&ts, data, sizeof ts);
+        return detail::serialOf(ts.timestamp_date, ts.timestamp_time);
+    }
+    ISC_DATE d;
+    std::memcpy(&d, data, sizeof d);
+    return detail::serialOf(d, 0);
+}
+
+QByteArrayView Query::textBytesAt(int index) const
+{
+    if (m_statement->isNull(index) || kind(index) != Kind::Text)
+        return {};
+    return rawBytes(m_statement->column(index));
 }
 
 QVariant Query::value(int index) const

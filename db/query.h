@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QSet>
 #include <QString>
@@ -78,6 +79,28 @@ public:
     double doubleAt(int index) const; // numbers; dates as day serials
     double serialAt(int index) const; // dates and times as day serials
     QString textAt(int index) const;  // texts; other kinds in the workstation's forms
+    // The UTF-8 bytes of a text column as the server sent them (a CHAR
+    // without its padding), valid until the next row; empty for NULL and
+    // for other kinds. textAt() is these bytes as text.
+    QByteArrayView textBytesAt(int index) const;
+
+    // Where a column's value of the current row lies and how it is stored,
+    // for reading many rows without asking the statement for every value.
+    // The place stays the same from row to row until the statement is
+    // prepared anew.
+    struct Slot
+    {
+        enum class Type : quint8 { Int16, Int32, Int64, Timestamp, Date, Other };
+        Type type = Type::Other;
+        qint16 scale = 0; // of a number stored as an integer
+        const char *data = nullptr;
+        const short *null = nullptr; // NULL when < 0; none for a column that cannot be NULL
+
+        bool isNull() const { return null && *null < 0; }
+        qint64 integer() const; // Int16, Int32, Int64 as stored (scale aside)
+        double serial() const;  // Timestamp, Date: days since 1899-12-30
+    };
+    Slot slotAt(int index) const;
 
 private:
     void ensureStatement() const;

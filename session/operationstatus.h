@@ -60,6 +60,18 @@ inline QString repairStatusText(int isExecr)
     }
 }
 
+// The repair state list of the repair data window (cb_exec): item i is
+// IS_EXECR i. "На погоджені ціни" has no trailing blank here, unlike the
+// register's status text.
+inline const QStringList &repairStateItems()
+{
+    static const QStringList items{
+        QStringLiteral("На діагностиці"), QStringLiteral("Виконано"),     QStringLiteral("На погоджені ціни"),
+        QStringLiteral("Погоджена ціна"), QStringLiteral("Очікує деталь"), QStringLiteral("Ремонт"),
+    };
+    return items;
+}
+
 // IS_GAR: 1 has no name (shown bold in the register).
 namespace warranty {
 inline constexpr int None = 0;         // "Не гарантійний"
@@ -68,6 +80,29 @@ inline constexpr int PreSale = 3;      // "Допродажний"
 }
 // OUT_GAR 1: taken off warranty ("Знятий з гарантії").
 inline constexpr int kOffWarranty = 1;
+
+// The warranty list of the repair data window (cb_gar), its last item blank.
+inline const QStringList &warrantyItems()
+{
+    static const QStringList items{QStringLiteral("Не гарантійний"), QStringLiteral("Виробник"),
+                                   QStringLiteral("Допродажний"), QString()};
+    return items;
+}
+// The cb_gar item of an IS_GAR value; -1 (nothing selected) for 1 and others.
+inline int warrantyItemIndex(int isGar)
+{
+    switch (isGar) {
+    case warranty::None: return 0;
+    case warranty::Manufacturer: return 1;
+    case warranty::PreSale: return 2;
+    default: return -1;
+    }
+}
+
+// IS_EXECV of an intake operation: issued to the customer.
+inline constexpr int kIssued = 1;
+// IS_PROPLAT: paid.
+inline constexpr int kPaid = 1;
 
 // OPTYPE of a list
 namespace listtype {

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 
+#include <string>
 #include <vector>
 
 using namespace rp::grid;
@@ -20,6 +21,15 @@ struct Binding
     int source;
     int column;
     Setter setter;
+    // A text column of the server: the text of the row before and its
+    // bytes. A text the same as the one above it (a model, the usual note)
+    // is shared rather than made again, and freed once.
+    bool text = false;
+    mutable std::string lastBytes;
+    mutable QString lastText;
+    // Where the value of each row lies, for the numbers and dates read
+    // straight from there.
+    db::Query::Slot slot;
 };
 
 Setter setterFor(TVAValueType type, Kind kind)
@@ -46,21 +56,54 @@ std::vector<Binding> bindings(const db::Query &query, TMemoryGrid &table)
         if (column == columns.ItemsColumn() || column->Lookup() || column->ValueType() == vtObject)
             continue;
         const int source = query.columnIndex(column->Name());
-        if (source >= 0)
-            out.push_back({source, c, setterFor(column->ValueType(), query.kind(source))});
+        if (source < 0)
+            continue;
+        const Kind kind = query.kind(source);
+        const Setter setter = setterFor(column->ValueType(), kind);
+        out.push_back({source, c, setter, setter == Setter::Text && kind == Kind::Text, {}, {}, query.slotAt(source)});
     }
     return out;
 }
 
 void store(const db::Query &q, const Binding &b, TValue *cell)
 {
+    using Type = db::Query::Slot::Type;
+    const db::Query::Slot &s = b.slot;
+    const bool integer = s.type == Type::Int16 || s.type == Type::Int32 || s.type == Type::Int64;
+    // The usual pairs straight from the row, the rest through the readers.
+    if (integer && s.scale == 0 && b.setter == Setter::Integer) {
+        cell->SetAsInteger(qint32(s.integer()));
+        return;
+    }
+    if (integer && b.setter == Setter::Float) {
+        double d = double(s.integer());
+        for (int i = s.scale; i < 0; ++i)
+            d /= 10.0;
+        cell->SetAsFloat(d);
+        return;
+    }
+    if ((s.type == Type::Timestamp || s.type == Type::Date) && b.setter == Setter::Date) {
+        cell->SetAsDate(s.serial());
+        return;
+    }
     switch (b.setter) {
     case Setter::Integer: cell->SetAsInteger(qint32(q.int64At(b.source))); break;
     case Setter::Int64: cell->SetAsInt64(q.int64At(b.source)); break;
     case Setter::Float: cell->SetAsFloat(q.doubleAt(b.source)); break;
     case Setter::Date: cell->SetAsDate(q.serialAt(b.source)); break;
     case Setter::Boolean: cell->SetAsBoolean(q.int64At(b.source) != 0); break;
-    case Setter::Text: cell->SetAsString(q.textAt(b.source)); break;
+    case Setter::Text:
+        if (b.text) {
+            const QByteArrayView bytes = q.textBytesAt(b.source);
+            if (bytes != QByteArrayView(b.lastBytes.data(), qsizetype(b.lastBytes.size()))) {
+                b.lastBytes.assign(bytes.data(), size_t(bytes.size()));
+                b.lastText = QString::fromUtf8(bytes);
+            }
+            cell->SetAsString(b.lastText);
+        } else {
+            cell->SetAsString(q.textAt(b.source));
+        }
+        break;
     }
 }
 
@@ -95,7 +138,7 @@ int TableLoader::Run()
                 m_table.SetRowCount(made);
             }
             for (const Binding &b : map) {
-                if (!m_query.isNull(b.source))
+                if (!b.slot.isNull())
                     store(m_query, b, m_table.Value(b.column, filled));
             }
             ++filled;

@@ -4,6 +4,7 @@
 #include "db/query.h"
 #include "db/server.h"
 #include "db/writetransaction.h"
+#include "platform/formats.h"
 #include "tests/support/testsupport.h"
 
 #include <QTest>
@@ -224,6 +225,42 @@ private slots:
         QVERIFY(positional.next());
         QCOMPARE(positional.text(u"S"_s), u"a-7"_s);
         Connection::main().rollback();
+    }
+
+    // Dates and times read as text are written as the workstation's formats
+    // write them, whatever the pattern (a 12-hour clock, a two-digit year).
+    void datesAsText_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QDateTime>("at");
+        const QLocale uk(QLocale::Ukrainian, QLocale::Ukraine);
+        const QLocale us(QLocale::English, QLocale::UnitedStates);
+        QTest::newRow("uk") << uk << QDateTime(QDate(2026, 3, 5), QTime(9, 7, 3));
+        QTest::newRow("uk, midnight") << uk << QDateTime(QDate(2026, 3, 5), QTime(0, 0));
+        QTest::newRow("uk, a second after") << uk << QDateTime(QDate(2026, 3, 5), QTime(0, 0, 1));
+        QTest::newRow("uk, a fraction to midnight") << uk << QDateTime(QDate(2026, 3, 10), QTime(23, 59, 59, 999));
+        QTest::newRow("uk, zero date") << uk << QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+        QTest::newRow("uk, early year") << uk << QDateTime(QDate(812, 1, 2), QTime(13, 0));
+        QTest::newRow("us") << us << QDateTime(QDate(2026, 11, 25), QTime(21, 5, 0));
+        QTest::newRow("c") << QLocale::c() << QDateTime(QDate(2026, 11, 25), QTime(21, 5, 0));
+    }
+    void datesAsText()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QDateTime, at);
+        const QLocale before = Formats::locale();
+        Formats::setLocale(locale);
+        Query q(u"select cast(:t as timestamp) as t, cast(:t as date) as d from rdb$database"_s);
+        q.bind(u"t"_s, at).exec();
+        QVERIFY(q.next());
+        const QString timestamp = q.text(u"T"_s);
+        const QString date = q.text(u"D"_s);
+        const QString expectedTimestamp = Formats::dateTimeToText(at);
+        const QString expectedDate = Formats::dateToText(at.date());
+        Formats::setLocale(before);
+        Connection::main().rollback();
+        QCOMPARE(timestamp, expectedTimestamp);
+        QCOMPARE(date, expectedDate);
     }
 
     // A parameter nobody bound is a mistake, never a silent NULL.

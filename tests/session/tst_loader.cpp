@@ -114,6 +114,28 @@ private slots:
         QCOMPARE(t.ValueByName(u"i"_s, 4)->AsInteger(), 2);
     }
 
+    // Texts that repeat down a column, come back after others, are empty or
+    // NULL land as they came (repeats share their text).
+    void repeatedTexts()
+    {
+        Query q(u"select t, n from (select 'Заміна' t, 1 n from rdb$database union all "
+                "select 'Заміна', 2 from rdb$database union all select 'Чистка', 3 from rdb$database union all "
+                "select 'Заміна', 4 from rdb$database union all select '', 5 from rdb$database union all "
+                "select null, 6 from rdb$database union all select 'Заміна', 7 from rdb$database) order by n"_s);
+        q.exec();
+        TMemoryGrid t;
+        t.Columns().Add(u"t"_s, vtString);
+        t.Columns().Add(u"n"_s, vtInteger);
+        QCOMPARE(session::loadTable(q, t), 7);
+        QStringList texts;
+        for (int r = 0; r < t.RowCount(); ++r)
+            texts << t.ValueByName(u"t"_s, r)->AsString();
+        QCOMPARE(texts, (QStringList{u"Заміна"_s, u"Заміна"_s, u"Чистка"_s, u"Заміна"_s, QString(), QString(), u"Заміна"_s}));
+        // A cell changed later changes alone.
+        t.ValueByName(u"t"_s, 1)->SetAsString(u"Інше"_s);
+        QCOMPARE(t.ValueByName(u"t"_s, 0)->AsString(), u"Заміна"_s);
+    }
+
     // The hook sees complete rows between chunks; its count of rows grows
     // by at most a chunk each time, and the end equals a one-pass load.
     void chunksAndHook()
