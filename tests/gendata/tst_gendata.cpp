@@ -22,9 +22,11 @@ class TstGendata : public QObject
 private:
     db::Connection m_owner{u"gendata-owner"_s};
 
-    qint64 count(const QString &sql)
+    qint64 count(const QString &sql, const QVariantMap &binds = {})
     {
         db::Query q(m_owner, sql);
+        for (auto it = binds.begin(); it != binds.end(); ++it)
+            q.bind(it.key(), it.value());
         q.exec();
         q.next();
         return q.value(0).toLongLong();
@@ -48,6 +50,10 @@ private slots:
     {
         const qint64 intakesBefore = count(u"select count(*) from operate where opercode = 1"_s);
         const qint64 modelsBefore = count(u"select count(*) from tovar_list"_s);
+        // Other suites' fixture rows need not follow the generator's rules:
+        // the checks below look at the generated rows only.
+        const QVariantMap fresh{{u"op"_s, count(u"select coalesce(max(id), 0) from operate"_s)},
+                                {u"ln"_s, count(u"select coalesce(max(id), 0) from rahunok_detal"_s)}};
         gendata::Options o;
         o.models = 40;
         o.operations = 400;
@@ -59,49 +65,49 @@ private slots:
         QVERIFY(added.lists > 0);
         QCOMPARE(count(u"select count(*) from operate where opercode = 1"_s), intakesBefore + 400);
         QCOMPARE(count(u"select count(*) from tovar_list"_s), modelsBefore + 40);
-        QCOMPARE(count(u"select count(*) from rahunok_detal"_s), qint64(added.lines));
+        QCOMPARE(count(u"select count(*) from rahunok_detal where id > :ln"_s, fresh), qint64(added.lines));
 
         // Every intake has a model, a point, an accepting user and a known prefix or IMEI of 15 digits.
-        QCOMPARE(count(u"select count(*) from operate o where o.opercode = 1 and (not exists(select 1 from tovar_list t where t.id = o.tovar_cod) "
+        QCOMPARE(count(u"select count(*) from operate o where o.id > :op and o.opercode = 1 and (not exists(select 1 from tovar_list t where t.id = o.tovar_cod) "
                      "or not exists(select 1 from client c where c.name = o.client_name and c.client_type = 1) "
-                     "or not exists(select 1 from region_user r where r.id = o.region_user_in) or char_length(o.ime) <> 15)"_s),
+                     "or not exists(select 1 from region_user r where r.id = o.region_user_in) or char_length(o.ime) <> 15)"_s, fresh),
                  0);
         // Each new model's IMEIs are identified by the lookup of the intake window.
-        QCOMPARE(count(u"select count(*) from operate o join tovar_list t on t.id = o.tovar_cod where o.opercode = 1 and t.name like '% GX-%' "
-                     "and not exists(select 1 from imetable i where i.ime = substring(o.ime from 1 for 8) and i.tovar_cod = o.tovar_cod)"_s),
+        QCOMPARE(count(u"select count(*) from operate o join tovar_list t on t.id = o.tovar_cod where o.id > :op and o.opercode = 1 and t.name like '% GX-%' "
+                     "and not exists(select 1 from imetable i where i.ime = substring(o.ime from 1 for 8) and i.tovar_cod = o.tovar_cod)"_s, fresh),
                  0);
         // Numbers are unique across intakes and lists.
         QCOMPARE(count(u"select count(*) from (select n_nakl from operate group by n_nakl having count(*) > 1)"_s), 0);
         // Every line names a list and an intake.
-        QCOMPARE(count(u"select count(*) from rahunok_detal rd where not exists(select 1 from operate l where l.id = rd.relcod and l.opercode = 6) "
-                     "or not exists(select 1 from operate o where o.n_nakl = rd.n_nakl and o.opercode = 1)"_s),
+        QCOMPARE(count(u"select count(*) from rahunok_detal rd where rd.id > :ln and not exists(select 1 from operate l where l.id = rd.relcod and l.opercode = 6) "
+                     "or rd.id > :ln and not exists(select 1 from operate o where o.n_nakl = rd.n_nakl and o.opercode = 1)"_s, fresh),
                  0);
         // A handed-out device came back on exactly one invoice, whose receipt is confirmed: the issue check passes.
-        QCOMPARE(count(u"select count(*) from operate o where o.opercode = 1 and o.region_user_out > 0 and "
+        QCOMPARE(count(u"select count(*) from operate o where o.id > :op and o.opercode = 1 and o.region_user_out > 0 and "
                      "(select count(op.n_nakl) from operate op, rahunok_detal rd where rd.relcod=op.id and op.region_user_in=0 "
-                     "and rd.n_nakl=o.n_nakl and op.is_execv = 1) <> 1"_s),
+                     "and rd.n_nakl=o.n_nakl and op.is_execv = 1) <> 1"_s, fresh),
                  0);
         // Every device back from repair is on exactly one invoice, which the issue window looks for.
-        QCOMPARE(count(u"select count(*) from operate o where o.opercode = 1 and o.state = 2 and "
+        QCOMPARE(count(u"select count(*) from operate o where o.id > :op and o.opercode = 1 and o.state = 2 and "
                      "(select count(*) from operate op, rahunok_detal rd where rd.relcod=op.id and op.region_user_in=0 "
-                     "and rd.n_nakl=o.n_nakl) <> 1"_s),
+                     "and rd.n_nakl=o.n_nakl) <> 1"_s, fresh),
                  0);
         // Invoices are shipment lists the point can confirm, the recent ones not confirmed yet; a list of
         // type 0, which the point cannot confirm, only comes confirmed.
-        QCOMPARE(count(u"select count(*) from operate where opercode = 6 and region_user_in = 0 "
-                     "and not (optype = 1 or (optype = 0 and is_execv = 1))"_s),
+        QCOMPARE(count(u"select count(*) from operate where id > :op and opercode = 6 and region_user_in = 0 "
+                     "and not (optype = 1 or (optype = 0 and is_execv = 1))"_s, fresh),
                  0);
         QVERIFY(count(u"select count(*) from operate where opercode = 6 and region_user_in = 0 and optype = 1 and is_execv = 1"_s) > 0);
         QVERIFY(count(u"select count(*) from operate where opercode = 6 and region_user_in = 0 and optype = 1 and is_execv = 0"_s) > 0);
         // An invoice carries the repair amounts; the point's shipment lists go out before them.
-        QCOMPARE(count(u"select count(*) from operate l where l.opercode = 6 and l.suma <> "
-                     "(select coalesce(sum(rd.cina), 0) from rahunok_detal rd where rd.relcod = l.id)"_s),
+        QCOMPARE(count(u"select count(*) from operate l where l.id > :op and l.opercode = 6 and l.suma <> "
+                     "(select coalesce(sum(rd.cina), 0) from rahunok_detal rd where rd.relcod = l.id)"_s, fresh),
                  0);
         QVERIFY(count(u"select count(*) from operate where opercode = 6 and region_user_in = 0 and suma > 0"_s) > 0);
-        QCOMPARE(count(u"select count(*) from operate where opercode = 6 and region_user_in > 0 and optype = 1 and suma <> 0"_s), 0);
+        QCOMPARE(count(u"select count(*) from operate where id > :op and opercode = 6 and region_user_in > 0 and optype = 1 and suma <> 0"_s, fresh), 0);
         // Not issued yet reads as the zero date; issued ones carry the issuing user.
-        QCOMPARE(count(u"select count(*) from operate where opercode = 1 and ((region_user_out = 0 and data2v_region <> '1899-12-30') "
-                     "or (region_user_out > 0 and data2v_region = '1899-12-30'))"_s),
+        QCOMPARE(count(u"select count(*) from operate where id > :op and opercode = 1 and ((region_user_out = 0 and data2v_region <> '1899-12-30') "
+                     "or (region_user_out > 0 and data2v_region = '1899-12-30'))"_s, fresh),
                  0);
         // The statistics find paid repairs through financial reports.
         QVERIFY(count(u"select count(*) from operate where opercode = 6 and optype = 3 and is_execv = 1 "

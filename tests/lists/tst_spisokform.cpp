@@ -16,6 +16,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
+
+#include <optional>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -78,6 +80,8 @@ class TstSpisokForm : public QObject
 {
     Q_OBJECT
 
+    std::optional<test::NewOperations> m_newRows;
+
     qint64 m_a = 0; // D1 00:00:00
     qint64 m_b = 0; // D2 23:59:59
     qint64 m_c = 0; // D2 23:59:59.5
@@ -85,6 +89,7 @@ class TstSpisokForm : public QObject
 private slots:
     void initTestCase()
     {
+        m_newRows.emplace();
         login();
         List l;
         l.number = 8100001;
@@ -120,6 +125,7 @@ private slots:
     }
     void cleanupTestCase()
     {
+        m_newRows->drop();
         db::Connection::main().close();
     }
 

@@ -5,6 +5,8 @@
 
 #include <QLabel>
 #include <QTest>
+
+#include <optional>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -30,11 +32,14 @@ class TstViewSpisok : public QObject
 {
     Q_OBJECT
 
+    std::optional<test::NewOperations> m_newRows;
+
     qint64 m_list = 0;
 
 private slots:
     void initTestCase()
     {
+        m_newRows.emplace();
         login();
         // (is_gar, out_gar) of orders 8400001 … 8400005
         const QList<QPair<int, int>> marks{{1, 0}, {2, 0}, {3, 0}, {2, 1}, {0, 1}};
@@ -62,6 +67,7 @@ private slots:
     }
     void cleanupTestCase()
     {
+        m_newRows->drop();
         db::Connection::main().close();
     }
 

@@ -53,22 +53,6 @@ private:
     QTemporaryDir m_dir;
 };
 
-// Runs `action` on the modal window of type W once it is up.
-template <class W>
-void whenModal(std::function<void(W *)> action)
-{
-    auto *t = new QTimer;
-    t->setInterval(10);
-    QObject::connect(t, &QTimer::timeout, [t, action] {
-        if (auto *w = qobject_cast<W *>(QApplication::activeModalWidget())) {
-            t->stop();
-            t->deleteLater();
-            action(w);
-        }
-    });
-    t->start();
-}
-
 // The order numbers of the table's rows, in order.
 inline QList<int> orderNumbers(grid::TMemoryGrid &table)
 {

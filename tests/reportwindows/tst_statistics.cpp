@@ -31,7 +31,7 @@ const QDateTime kNextDay(QDate(2011, 4, 1), QTime(0, 0));
 const QDateTime kMid(QDate(2011, 3, 15), QTime(12, 0));
 
 constexpr int kDemo = 1;  // DEMO of point 1
-constexpr int kOther = 6; // LVIV of point 2
+constexpr int kOther = 8; // LVIV of point 2
 
 int g_nextOp = 970001;
 
