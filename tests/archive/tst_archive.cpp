@@ -5,6 +5,7 @@
 
 #include "counter/counterwindows.h"
 #include "counter/priyomf.h"
+#include "counter/vydachaf.h"
 #include "grid/view/mgview.h"
 #include "grid/view/vaedit.h"
 #include "lists/spisokform.h"
@@ -257,6 +258,26 @@ private slots:
         QCOMPARE(m_opened, QStringList{DocumentArchive::folder(order)});
     }
 
+    // The issue window's document goes to its order's folder, beside the
+    // receipt.
+    void issueActKept()
+    {
+        counter::test::TestRegister reg;
+        const counter::test::Stored s = counter::test::insertOperation(
+            {.imei = counter::test::freshImei(u"356789"_s), .model = 2, .state = 2, .isExecr = 1, .isExecv = 1,
+             .sumav = 150.5, .data = QDateTime(QDate(2026, 2, 3), QTime(11, 5))});
+        auto w = counter::test::openSelected<counter::Tvydachaf>(reg, s.number);
+        QVERIFY(w);
+        counter::test::pressKey(Qt::Key_F8);
+        QVERIFY2(m_messages->texts().isEmpty(), qPrintable(m_messages->texts().join(u'\n')));
+        QCOMPARE(m_previews.count, 1);
+        const QList<ArchivedDocument> docs =
+            DocumentArchive::documents(place(ArchiveKind::Order, QString::number(s.number)));
+        QCOMPARE(docs.size(), 1);
+        QCOMPARE(docs.first().templateName, u"dovidka"_s);
+        QVERIFY(report::test::pdfText(docs.first().pdf).contains(QString::number(s.number)));
+    }
+
     // A list's act, printed twice, keeps both; the lists window's menu offers
     // "Документи списку" only for a list that has documents, and reopens the
     // newest with the same pages.
@@ -301,6 +322,7 @@ private slots:
         test::whenModal<TArchiveForm>([&](TArchiveForm *form) {
             title = form->windowTitle();
             rows = form->View->topLevelItemCount();
+            test::keepPicture(form, u"archive_list_documents"_s);
             form->View->setFocus();
             QTest::keyClick(form->View, Qt::Key_Enter);
             form->reject();
