@@ -276,14 +276,23 @@ private slots:
 
         const QString launcher = QStringLiteral(RP_SOURCE_DIR "/server/fbserver.sh");
         const QStringList where{u"--state"_s, test::stateDir(), u"--host"_s, test::serverHost()};
+        QElapsedTimer stopping;
+        stopping.start();
         QCOMPARE(QProcess::execute(launcher, QStringList{u"stop"_s} + where), 0);
+        // The server is gone by now; the user hears of it within 2 s.
+        QElapsedTimer gone;
+        gone.start();
         QTRY_VERIFY_WITH_TIMEOUT(termination.requested(), 5000);
+        const qint64 noticed = gone.elapsed();
+        const qint64 fromStop = stopping.elapsed();
         QTest::qWait(1500);
         QCOMPARE(QProcess::execute(launcher, QStringList{u"start"_s} + where), 0);
 
         QCOMPARE(messages.messages().size(), 1); // reported once
         QCOMPARE(messages.messages().first().text, u"З'єднання перервано,програма буде закрита! Запустіть ще раз"_s);
         QCOMPARE(messages.messages().first().caption, u"Виникла помилка"_s);
+        qInfo("the stop took %lld ms, the message came %lld ms after it", fromStop - noticed, noticed);
+        QVERIFY2(noticed <= 2000, qPrintable(QString::number(noticed)));
         QVERIFY(!form.watchdog()->isActive());
         QVERIFY(!db::Connection::main().isOpen());
     }
