@@ -12,8 +12,10 @@
 //   road_client_cpu_16        this process's CPU time per road at 16 points
 //
 // RP_BENCH_HOST overrides the server's address (default 127.0.0.22),
-// RP_BENCH_ROUNDS the number of rounds (default 3), RP_BENCH_ROADS the roads
-// each point runs (default 4; a road is 4 devices).
+// RP_BENCH_ROUNDS the number of rounds (default 5), RP_BENCH_ROADS the roads
+// each point runs (default 4; a road is 4 devices). A single point runs four
+// times as many, so that its run is as long as the others' and a moment of
+// the shared machine's load does not decide the ratio.
 
 #include "bench/benchrounds.h"
 #include "db/connection.h"
@@ -24,6 +26,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -82,7 +85,7 @@ struct Figures
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const int rounds = rp::bench::roundCount(3);
+    const int rounds = rp::bench::roundCount(5);
     const int roadsPerPoint = qEnvironmentVariableIntValue("RP_BENCH_ROADS") > 0 ? qEnvironmentVariableIntValue("RP_BENCH_ROADS") : 4;
     const std::vector<int> sizes{1, 4, 16};
 
@@ -119,7 +122,9 @@ int main(int argc, char *argv[])
                     const QList<rp::load::PointAccount> accounts = rp::load::makePoints(owner, n, rp::load::runTag(), reference);
                     const double server0 = rp::load::cpuSeconds(serverPid);
                     const double client0 = rp::load::cpuSeconds();
-                    const rp::load::RunResult result = rp::load::run(options, accounts, reference);
+                    rp::load::Options sized = options;
+                    sized.batches = options.batches * std::max(1, 4 / n);
+                    const rp::load::RunResult result = rp::load::run(sized, accounts, reference);
                     const double serverCpu = rp::load::cpuSeconds(serverPid) - server0;
                     const double clientCpu = rp::load::cpuSeconds() - client0;
                     const QStringList problems = rp::load::check(owner, result);

@@ -103,6 +103,19 @@ class TstLogin : public QObject
         return out;
     }
 
+    // An installer from an earlier download, which a failed one must leave
+    // as it was; returns its path.
+    QString putEarlierInstaller()
+    {
+        const QString installer = programDir.path() + u"/update/RPortal_installer.exe"_s;
+        QDir().mkpath(programDir.path() + u"/update"_s);
+        QFile::remove(installer);
+        QFile f(installer);
+        if (!f.open(QIODevice::WriteOnly) || f.write("earlier") != 7)
+            qFatal("cannot write the earlier installer");
+        return installer;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -465,15 +478,7 @@ private slots:
             QCOMPARE(QProcess::execute(ftpScript, QStringList{u"stop"_s} + where), 0);
         else
             QVERIFY(QFile::rename(served, served + u".away"_s));
-        // An installer from an earlier download must survive a failed one.
-        const QString installer = programDir.path() + u"/update/RPortal_installer.exe"_s;
-        QDir().mkpath(programDir.path() + u"/update"_s);
-        QFile::remove(installer);
-        {
-            QFile f(installer);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("earlier");
-        }
+        const QString installer = putEarlierInstaller();
         QStringList started;
         setProgramStarter([&](const QString &path) { started << path; return true; });
         test::adminExec(u"insert into m_program (id, version, reliz) values (9002, '3.9', '3.9')"_s);
@@ -507,15 +512,8 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(big);
         }
-        const QString installer = programDir.path() + u"/update/RPortal_installer.exe"_s;
+        const QString installer = putEarlierInstaller();
         const QString part = installer + u".part"_s;
-        QDir().mkpath(programDir.path() + u"/update"_s);
-        QFile::remove(installer);
-        {
-            QFile f(installer);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("earlier");
-        }
         QStringList started;
         setProgramStarter([&](const QString &path) { started << path; return true; });
         test::adminExec(u"insert into m_program (id, version, reliz) values (9003, '3.9', '3.9')"_s);

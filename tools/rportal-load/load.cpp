@@ -162,7 +162,7 @@ QList<PointAccount> makePoints(Connection &owner, int count, const QString &tag,
         const QString address = u"м. Київ, вул. Навантажувальна, "_s + QString::number(i);
         point.bind(u"name"_s, a.pointName)
             .bind(u"type"_s, centre::kPointClientType)
-            .bind(u"director"_s, u"Директор "_s + suffix)
+            .bind(u"director"_s, QString(u"Директор "_s + suffix))
             .bind(u"address"_s, address)
             .exec();
         point.next();
