@@ -17,6 +17,8 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -103,11 +105,19 @@ int main(int argc, char *argv[])
         const qint64 server = rp::load::serverPid(cli.value(state));
         const double server0 = rp::load::cpuSeconds(server);
         const double client0 = rp::load::cpuSeconds();
+        // A counter that rewrites its line only on a terminal; a log gets
+        // the final count once.
+        const bool terminal = ::isatty(STDERR_FILENO);
+        int last = -1;
         result = rp::load::run(options, accounts, reference, [&](int done) {
-            std::fprintf(stderr, "\r%d devices through the road", done);
-            std::fflush(stderr);
+            if (terminal && done != last) {
+                std::fprintf(stderr, "\r%d devices through the road", done);
+                std::fflush(stderr);
+            }
+            last = done;
         });
-        std::fprintf(stderr, "\n");
+        if (terminal)
+            std::fprintf(stderr, "\n");
         if (server > 0 && server0 >= 0)
             serverCpu = rp::load::cpuSeconds(server) - server0;
         clientCpu = rp::load::cpuSeconds() - client0;
