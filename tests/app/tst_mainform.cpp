@@ -15,6 +15,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
@@ -296,6 +297,11 @@ private slots:
         // the time from the server's end to the message is what is measured.
         QProcess stop;
         stop.start(launcher, QStringList{u"stop"_s} + where);
+        // The suites after this one need the server, whatever happens here.
+        auto restart = qScopeGuard([&] {
+            stop.waitForFinished(20000);
+            QProcess::execute(launcher, QStringList{u"start"_s} + where);
+        });
         QElapsedTimer clock;
         clock.start();
         qint64 goneAt = -1;
@@ -307,9 +313,10 @@ private slots:
                 reportedAt = clock.elapsed();
             QTest::qWait(10);
         }
-        QVERIFY(stop.waitForFinished(20000));
+        QVERIFY(stop.state() == QProcess::NotRunning || stop.waitForFinished(20000));
         QCOMPARE(stop.exitCode(), 0);
         QTest::qWait(1500);
+        restart.dismiss();
         QCOMPARE(QProcess::execute(launcher, QStringList{u"start"_s} + where), 0);
 
         QVERIFY2(goneAt >= 0 && reportedAt >= 0, qPrintable(u"%1 %2"_s.arg(goneAt).arg(reportedAt)));
