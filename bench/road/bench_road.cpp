@@ -16,7 +16,7 @@
 //
 // RP_BENCH_HOST overrides the server's address (default 127.0.0.22),
 // RP_BENCH_ROUNDS the number of rounds (default 5), RP_BENCH_ROADS the roads
-// each point runs (default 4; a road is 4 devices). A single point runs four
+// each point runs (default 8; a road is 4 devices). A single point runs four
 // times as many, so that its run is as long as the others' and a moment of
 // the shared machine's load does not decide the ratio.
 
@@ -106,7 +106,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int rounds = rp::bench::roundCount(5);
-    const int roadsPerPoint = qEnvironmentVariableIntValue("RP_BENCH_ROADS") > 0 ? qEnvironmentVariableIntValue("RP_BENCH_ROADS") : 4;
+    const int roadsPerPoint = qEnvironmentVariableIntValue("RP_BENCH_ROADS") > 0 ? qEnvironmentVariableIntValue("RP_BENCH_ROADS") : 8;
     const std::vector<int> sizes{1, 4, 16};
 
     Server server;

@@ -520,6 +520,10 @@ RunResult run(const Options &options, const QList<PointAccount> &accounts, const
     int ready = 0;
     bool go = false;
     std::atomic<int> finished{0};
+    // Started before the points go; each point notes when its last road
+    // ended, and the run lasts until the latest of those.
+    QElapsedTimer elapsed;
+    qint64 endNs = 0;
     std::atomic<int> roads{0};
 
     std::vector<std::thread> threads;
@@ -551,8 +555,10 @@ RunResult run(const Options &options, const QList<PointAccount> &accounts, const
                     usable = false;
                 }
             }
+            const qint64 endedNs = elapsed.nsecsElapsed();
             point.connection().close();
             std::lock_guard lock(mutex);
+            endNs = std::max(endNs, endedNs);
             result.records << point.record();
             for (auto &[step, times] : point.steps()) {
                 std::vector<double> &all = result.steps[step];
@@ -562,7 +568,6 @@ RunResult run(const Options &options, const QList<PointAccount> &accounts, const
         });
     }
 
-    QElapsedTimer elapsed;
     {
         std::unique_lock lock(mutex);
         cv.wait(lock, [&] { return ready == int(accounts.size()); });
@@ -575,9 +580,11 @@ RunResult run(const Options &options, const QList<PointAccount> &accounts, const
         if (progress)
             progress(roads);
     }
-    result.seconds = double(elapsed.nsecsElapsed()) / 1e9;
+    if (progress)
+        progress(roads);
     for (std::thread &t : threads)
         t.join();
+    result.seconds = double(endNs) / 1e9;
     for (const PointRecord &r : std::as_const(result.records)) {
         result.roads += r.roads;
         for (const QString &e : r.errors)
