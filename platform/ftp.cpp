@@ -57,6 +57,27 @@ int onProgress(void *p, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_o
     return 1;
 }
 
+// A failure in the user's words; the library's own text follows in
+// brackets for whoever looks further.
+QString failureText(CURLcode rc, const char *request)
+{
+    QString what;
+    switch (rc) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT: what = u"сервер недоступний"_s; break;
+    case CURLE_OPERATION_TIMEDOUT: what = u"сервер не відповідає"_s; break;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING: what = u"з'єднання з сервером обірвалося"_s; break;
+    case CURLE_LOGIN_DENIED: what = u"сервер не прийняв логін або пароль"_s; break;
+    case CURLE_REMOTE_FILE_NOT_FOUND: what = u"файлу немає на сервері"_s; break;
+    case CURLE_WRITE_ERROR: what = u"не вдалося записати файл на диск"_s; break;
+    default: what = u"помилка передавання"_s; break;
+    }
+    return what + u" ("_s + QString::fromLatin1(request) + u": "_s + QString::fromUtf8(curl_easy_strerror(rc)) + u')';
+}
+
 } // namespace
 
 FtpClient::FtpClient(FtpSettings settings)
@@ -149,7 +170,7 @@ bool FtpClient::perform(const char *what)
         m_lastError.clear();
         return true;
     }
-    m_lastError = u"%1: %2"_s.arg(QString::fromLatin1(what), QString::fromUtf8(curl_easy_strerror(rc)));
+    m_lastError = failureText(rc, what);
     return false;
 }
 

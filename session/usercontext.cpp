@@ -4,11 +4,28 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+thread_local UserContext *t_context = nullptr;
+}
+
 UserContext &userContext()
 {
+    if (t_context)
+        return *t_context;
     // Never destroyed: windows may read it until the very end.
     static UserContext *context = new UserContext;
     return *context;
+}
+
+ScopedUserContext::ScopedUserContext(UserContext &context)
+    : m_previous(t_context)
+{
+    t_context = &context;
+}
+
+ScopedUserContext::~ScopedUserContext()
+{
+    t_context = m_previous;
 }
 
 int accessLevel(const UserContext &context)

@@ -28,7 +28,25 @@ struct UserContext
     double NACINKA = 0;
 };
 
+// The context of the logged-in user; on a thread that holds a
+// ScopedUserContext, that thread's own.
 UserContext &userContext();
+
+// Makes a context the calling thread's one while it lives, as
+// db::Connection::ScopedMain does for the connection: the load tool's
+// simulated points each work as their own user on a thread of their own,
+// through the windows' code unchanged.
+class ScopedUserContext
+{
+public:
+    explicit ScopedUserContext(UserContext &context);
+    ~ScopedUserContext();
+    ScopedUserContext(const ScopedUserContext &) = delete;
+    ScopedUserContext &operator=(const ScopedUserContext &) = delete;
+
+private:
+    UserContext *m_previous;
+};
 
 // The program's own version, compared with the released ones on the server.
 inline const QString kProgramVersion = QStringLiteral("3.8");

@@ -5,16 +5,20 @@
 #include "platform/formats.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
+#include "tests/support/ftpstandin.h"
 #include "tests/support/tcprelay.h"
 #include "tests/support/testsupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -97,6 +101,19 @@ class TstLogin : public QObject
         for (const auto &args : *statuses)
             out << args.at(0).toString();
         return out;
+    }
+
+    // An installer from an earlier download, which a failed one must leave
+    // as it was; returns its path.
+    QString putEarlierInstaller()
+    {
+        const QString installer = programDir.path() + u"/update/RPortal_installer.exe"_s;
+        QDir().mkpath(programDir.path() + u"/update"_s);
+        QFile::remove(installer);
+        QFile f(installer);
+        if (!f.open(QIODevice::WriteOnly) || f.write("earlier") != 7)
+            qFatal("cannot write the earlier installer");
+        return installer;
     }
 
 private slots:
@@ -461,15 +478,7 @@ private slots:
             QCOMPARE(QProcess::execute(ftpScript, QStringList{u"stop"_s} + where), 0);
         else
             QVERIFY(QFile::rename(served, served + u".away"_s));
-        // An installer from an earlier download must survive a failed one.
-        const QString installer = programDir.path() + u"/update/RPortal_installer.exe"_s;
-        QDir().mkpath(programDir.path() + u"/update"_s);
-        QFile::remove(installer);
-        {
-            QFile f(installer);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("earlier");
-        }
+        const QString installer = putEarlierInstaller();
         QStringList started;
         setProgramStarter([&](const QString &path) { started << path; return true; });
         test::adminExec(u"insert into m_program (id, version, reliz) values (9002, '3.9', '3.9')"_s);
@@ -488,6 +497,55 @@ private slots:
         QFile f(installer);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("earlier"));
+    }
+
+    // The update server stopped half way through the installer: the status
+    // says so, the earlier installer stays as it was and no part of the new
+    // one is kept; the next login downloads it whole and starts it.
+    void updateServerStoppedMidDownload()
+    {
+        QTemporaryDir served;
+        QVERIFY(served.isValid());
+        QByteArray big(2 * 1024 * 1024, '\x5a');
+        {
+            QFile f(served.path() + u"/RPortal_installer.exe"_s);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(big);
+        }
+        const QString installer = putEarlierInstaller();
+        const QString part = installer + u".part"_s;
+        QStringList started;
+        setProgramStarter([&](const QString &path) { started << path; return true; });
+        test::adminExec(u"insert into m_program (id, version, reliz) values (9003, '3.9', '3.9')"_s);
+        auto dropRelease = qScopeGuard([] { test::adminExec(u"delete from m_program where id = 9003"_s); });
+        {
+            test::FtpStandIn server(test::FtpStandIn::Update);
+            server.replace(u"kelmo7"_s, 200000, served.path());
+            qint64 partSeen = 0;
+            test::whenDuring([&] { return (partSeen = QFileInfo(part).size()) > 100000; },
+                             [&] { server.stopReplacement(); });
+            login(u"DEMO"_s, u"demo123"_s);
+            QVERIFY2(partSeen > 100000, story().constData()); // stopped half way, not before
+            QCOMPARE(form->Label1->text(), u"Завантажую оновлення ... Помилка! Оновлення не завантажено, спробуйте знову."_s);
+            QVERIFY(started.isEmpty());
+            QVERIFY(!termination->requested());
+            QVERIFY(form->SpeedButton3->isEnabled());
+            QVERIFY(!form->Gauge1->isVisible());
+            QVERIFY(!QFileInfo::exists(part));
+            QFile f(installer);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("earlier"));
+        }
+        // The fixture's server is back: the next try gets the installer.
+        login(u"DEMO"_s, u"demo123"_s);
+        QCOMPARE(form->Label1->text(), u"Завантажую оновлення ... ОК"_s);
+        QCOMPARE(started, QStringList{installer});
+        QFile f(installer);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QFile original(QStringLiteral(RP_SOURCE_DIR "/server/ftp/RPortal_installer.exe"));
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), original.readAll());
+        QVERIFY(!QFileInfo::exists(part));
     }
 
     // Texts the login and password columns cannot hold belong to no

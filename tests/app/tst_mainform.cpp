@@ -8,12 +8,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +26,17 @@ using namespace Qt::StringLiterals;
 using namespace rp;
 
 namespace {
+// A process that still runs: one that has ended but is not reaped yet counts
+// as gone.
+bool running(qint64 pid)
+{
+    QFile f(u"/proc/%1/stat"_s.arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray stat = f.readAll();
+    return stat.mid(stat.lastIndexOf(')') + 2, 1) != "Z";
+}
+
 const QString kDenied = u"Доступ заборонено!"_s;
 // The relay of the stalled-link cases: a loopback address of this suite's own.
 const QString kRelayHost = test::relayHost(6);
@@ -276,11 +289,41 @@ private slots:
 
         const QString launcher = QStringLiteral(RP_SOURCE_DIR "/server/fbserver.sh");
         const QStringList where{u"--state"_s, test::stateDir(), u"--host"_s, test::serverHost()};
-        QCOMPARE(QProcess::execute(launcher, QStringList{u"stop"_s} + where), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(termination.requested(), 5000);
+        QFile pidFile(test::stateDir() + u"/firebird/pid"_s);
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        const qint64 pid = pidFile.readAll().trimmed().toLongLong();
+        QVERIFY(running(pid));
+        // The launcher stops the server while the window keeps working, so
+        // the time from the server's end to the message is what is measured.
+        QProcess stop;
+        stop.start(launcher, QStringList{u"stop"_s} + where);
+        // The suites after this one need the server, whatever happens here.
+        auto restart = qScopeGuard([&] {
+            stop.waitForFinished(20000);
+            QProcess::execute(launcher, QStringList{u"start"_s} + where);
+        });
+        QElapsedTimer clock;
+        clock.start();
+        qint64 goneAt = -1;
+        qint64 reportedAt = -1;
+        while ((goneAt < 0 || reportedAt < 0) && clock.elapsed() < 20000) {
+            if (goneAt < 0 && !running(pid))
+                goneAt = clock.elapsed();
+            if (reportedAt < 0 && termination.requested())
+                reportedAt = clock.elapsed();
+            QTest::qWait(10);
+        }
+        QVERIFY(stop.state() == QProcess::NotRunning || stop.waitForFinished(20000));
+        QCOMPARE(stop.exitCode(), 0);
         QTest::qWait(1500);
+        restart.dismiss();
         QCOMPARE(QProcess::execute(launcher, QStringList{u"start"_s} + where), 0);
 
+        QVERIFY2(goneAt >= 0 && reportedAt >= 0, qPrintable(u"%1 %2"_s.arg(goneAt).arg(reportedAt)));
+        qInfo("the server ended %lld ms into its stop, the message came %lld ms later", goneAt, reportedAt - goneAt);
+        // Within 2 s of the server's end, however the stop went (the server
+        // may close its connections before its process ends).
+        QVERIFY2(reportedAt - goneAt <= 2000, qPrintable(QString::number(reportedAt - goneAt)));
         QCOMPARE(messages.messages().size(), 1); // reported once
         QCOMPARE(messages.messages().first().text, u"З'єднання перервано,програма буде закрита! Запустіть ще раз"_s);
         QCOMPARE(messages.messages().first().caption, u"Виникла помилка"_s);

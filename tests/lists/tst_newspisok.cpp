@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -520,6 +521,66 @@ private slots:
         QCOMPARE(refreshed.size(), 1);
         QVERIFY(!f.isVisible());
         QVERIFY(f.Button1->isEnabled());
+        QCOMPARE(spy.shown.size(), 1);
+    }
+
+    // The server stopped between the lines of a save: nothing of the list
+    // stays (no list row, no line, no total), the window keeps its rows, and
+    // once the server is back and the program connected again the same
+    // window saves the list whole. Stops the test server and starts it again.
+    void serverStoppedBetweenLines()
+    {
+        constexpr int kOrders = 1500;
+        constexpr qint32 kFirst = 8300001;
+        // Enough lines that the save reports its progress before its end.
+        test::adminExec(u"execute block as declare n integer = 8300001; begin "
+                        "while (n < 8301501) do begin "
+                        "insert into operate (id, data, opercode, n_nakl, tovar_cod, ime, client_name, priyom_cod, sumav, "
+                        "state, region_user_in) values (0, current_timestamp, 1, :n, 1, '356789000000011', "
+                        "'Мобі-Сервіс Хрещатик', 5, 10.25, 2, 1); n = n + 1; end end"_s);
+        ActFolder acts;
+        ActSpy spy;
+        test::MessageRecorder messages;
+        TNewSpisokForm f;
+        f.SetType(1);
+        f.show();
+        for (qint32 n = kFirst; n < kFirst + kOrders; ++n)
+            f.AddOrder(QString::number(n));
+        QCOMPARE(f.View->Data().RowCount(), kOrders);
+
+        const QString launcher = QStringLiteral(RP_SOURCE_DIR "/server/fbserver.sh");
+        const QStringList where{u"--state"_s, test::stateDir(), u"--host"_s, test::serverHost()};
+        int stoppedAt = -1; // the lines written when the server went
+        connect(f.Gauge1, &QProgressBar::valueChanged, this, [&](int value) {
+            if (stoppedAt < 0 && value > 0 && value < f.Gauge1->maximum()) {
+                stoppedAt = value + 1;
+                QCOMPARE(QProcess::execute(launcher, QStringList{u"stop"_s} + where), 0);
+            }
+        });
+        f.Button1->click();
+        QCOMPARE(QProcess::execute(launcher, QStringList{u"start"_s} + where), 0);
+        QVERIFY2(stoppedAt > 0 && stoppedAt < kOrders, qPrintable(QString::number(stoppedAt)));
+        QCOMPARE(messages.messages().size(), 1);
+        QCOMPARE(messages.messages().first().icon, MsgIcon::Error);
+        QVERIFY(spy.shown.isEmpty());
+
+        QCOMPARE(listsNumbered(f.Number()), 0);
+        QCOMPARE(count(u"select count(*) from rahunok_detal where n_nakl between :a and :b"_s,
+                       {{u"a"_s, kFirst}, {u"b"_s, kFirst + kOrders - 1}}),
+                 0);
+        QVERIFY(f.isVisible());
+        QVERIFY(f.Button1->isEnabled());
+        QCOMPARE(f.View->Data().RowCount(), kOrders);
+
+        // Connected again, as the program is when started anew.
+        login();
+        messages.clear();
+        f.Button1->click();
+        QVERIFY2(messages.messages().isEmpty(), qPrintable(messages.texts().join(u'|')));
+        QCOMPARE(listsNumbered(f.Number()), 1);
+        QCOMPARE(count(u"select count(*) from rahunok_detal where relcod = :id"_s, {{u"id"_s, f.ListId()}}), kOrders);
+        QCOMPARE(test::adminValue(u"select suma from operate where id = :id"_s, {{u"id"_s, f.ListId()}}).toDouble(),
+                 kOrders * 10.25);
         QCOMPARE(spy.shown.size(), 1);
     }
 

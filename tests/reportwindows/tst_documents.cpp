@@ -5,6 +5,7 @@
 #include "reports/windows/filesform.h"
 #include "session/usercontext.h"
 #include "tests/reportwindows/previewspy.h"
+#include "tests/support/ftpstandin.h"
 #include "tests/support/testsupport.h"
 
 #include <QBuffer>
@@ -17,11 +18,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <functional>
@@ -58,85 +54,14 @@ void writeFile(const QString &path, const QByteArray &content)
     f.write(content);
 }
 
-bool portOpen(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(quint16(port));
-    ::inet_pton(AF_INET, test::serverHost().toLatin1().constData(), &a.sin_addr);
-    const bool open = ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
-    ::close(fd);
-    return open;
-}
-
-// The documents server of the test run, and another program in its place
-// for the cases that need a broken, throttled or refusing server.
-class DocumentsServer
+// The documents server of the test run, and a stand-in in its place.
+class DocumentsServer : public test::FtpStandIn
 {
 public:
-    ~DocumentsServer() { restore(); }
-
-    qint64 fixturePid() const
+    DocumentsServer()
+        : FtpStandIn(Documents)
     {
-        QFile f(test::stateDir() + u"/ftp/documents.pid"_s);
-        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
     }
-    void signal(int sig) { ::kill(pid_t(fixturePid()), sig); }
-
-    void stop()
-    {
-        if (m_replaced)
-            return;
-        m_replaced = true;
-        signal(SIGTERM);
-        QElapsedTimer t;
-        t.start();
-        while (portOpen(4042) && t.elapsed() < 10000)
-            QTest::qWait(50);
-        QVERIFY(!portOpen(4042));
-        // The launcher takes a pid it can still signal for a running server,
-        // and a killed one may linger until it is reaped.
-        QFile::remove(test::stateDir() + u"/ftp/documents.pid"_s);
-    }
-
-    // Another server on the documents port: its own user and password, and
-    // a transfer rate (bytes per second, 0 = unlimited).
-    void replace(const QString &password, int rate)
-    {
-        stop();
-        m_other = std::make_unique<QProcess>();
-        QStringList args{QStringLiteral(RP_SOURCE_DIR "/server/ftp_server.py"), u"--host"_s, test::serverHost(),
-                         u"--port"_s, u"4042"_s, u"--user"_s, u"ftp_rportal_user"_s,
-                         u"--password"_s, password, u"--dir"_s, serverDocuments()};
-        if (rate > 0)
-            args << u"--rate"_s << QString::number(rate);
-        m_other->start(u"/usr/bin/python3"_s, args);
-        QVERIFY(m_other->waitForReadyRead(10000));
-        QVERIFY(m_other->readLine().startsWith("READY"));
-    }
-    void killReplacement()
-    {
-        if (m_other && m_other->state() == QProcess::Running) {
-            m_other->kill();
-            m_other->waitForFinished();
-        }
-    }
-
-    void restore()
-    {
-        killReplacement();
-        m_other.reset();
-        if (!m_replaced)
-            return;
-        m_replaced = false;
-        QProcess::execute(u"bash"_s, {QStringLiteral(RP_SOURCE_DIR "/server/ftpservers.sh"), u"start"_s, u"--state"_s,
-                                      test::stateDir(), u"--host"_s, test::serverHost()});
-    }
-
-private:
-    bool m_replaced = false;
-    std::unique_ptr<QProcess> m_other;
 };
 
 QStringList listed(TFilesForm &w)
@@ -157,21 +82,7 @@ QString localCopy(const QString &name)
     return QDir(picturesDir()).filePath(name);
 }
 
-// Runs `action` once, as soon as `ready` holds, from inside the window's
-// transfer (the window lets events through while it receives).
-void whenDuring(const std::function<bool()> &ready, const std::function<void()> &action)
-{
-    auto *t = new QTimer;
-    t->setInterval(10);
-    QObject::connect(t, &QTimer::timeout, [t, ready, action] {
-        if (!ready())
-            return;
-        t->stop();
-        t->deleteLater();
-        action();
-    });
-    t->start();
-}
+using test::whenDuring;
 
 constexpr qint64 kBigSize = 2 * 1024 * 1024;
 
@@ -345,10 +256,18 @@ private slots:
         QVERIFY(messages.messages().isEmpty());
     }
 
-    // A transfer broken half way leaves nothing behind, and the next try
+    // A transfer broken half way (the server dies, or is stopped) leaves
+    // nothing behind, says so in words the user follows, and the next try
     // downloads the picture whole.
+    void brokenTransfer_data()
+    {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("server killed") << true;
+        QTest::newRow("server stopped") << false;
+    }
     void brokenTransfer()
     {
+        QFETCH(bool, killed);
         test::MessageRecorder messages;
         test::PreviewSpy preview;
         TFilesForm w(u"124"_s);
@@ -358,11 +277,19 @@ private slots:
             DocumentsServer server;
             server.replace(u"vurat4"_s, 200000);
             const QString part = localCopy(u"124_big.jpg.part"_s);
-            whenDuring([&] { return QFileInfo(part).size() > 100000; }, [&] { server.killReplacement(); });
+            whenDuring([&] { return QFileInfo(part).size() > 100000; }, [&] {
+                if (killed)
+                    server.killReplacement();
+                else
+                    server.stopReplacement();
+            });
             w.OpenPicture(0);
             QCOMPARE(w.windowTitle(), u"Файли: завантажую файл ... помилка"_s);
             QCOMPARE(messages.messages().size(), 1);
             QCOMPARE(messages.messages().first().icon, MsgIcon::Error);
+            QVERIFY2(messages.messages().first().text.startsWith(
+                         u"Файл 124_big.jpg не завантажено: з'єднання з сервером обірвалося"_s),
+                     qPrintable(messages.messages().first().text));
             QVERIFY(!QFileInfo::exists(localCopy(u"124_big.jpg"_s)));
             QVERIFY(!QFileInfo::exists(part));
             QCOMPARE(preview.shown, 0);

@@ -1,6 +1,7 @@
 #include "tests/support/testsupport.h"
 
 #include "db/connection.h"
+#include "db/dberror.h"
 #include "db/query.h"
 #include "platform/paths.h"
 
@@ -122,6 +123,20 @@ QString serverHost()
     return host;
 }
 
+void whenDuring(const std::function<bool()> &ready, const std::function<void()> &action)
+{
+    auto *t = new QTimer;
+    t->setInterval(10);
+    QObject::connect(t, &QTimer::timeout, [t, ready, action] {
+        if (!ready())
+            return;
+        t->stop();
+        t->deleteLater();
+        action();
+    });
+    t->start();
+}
+
 QString runTag()
 {
     static const QString tag = QString::number(QDateTime::currentMSecsSinceEpoch() % 100000000, 36).toUpper();
@@ -209,11 +224,21 @@ static db::Connection &admin()
 
 static std::unique_ptr<db::Query> run(const QString &sql, const QVariantMap &binds)
 {
-    auto q = std::make_unique<db::Query>(admin(), sql);
-    for (auto it = binds.begin(); it != binds.end(); ++it)
-        q->bind(it.key(), it.value());
-    q->exec();
-    return q;
+    for (int attempt = 0;; ++attempt) {
+        auto q = std::make_unique<db::Query>(admin(), sql);
+        for (auto it = binds.begin(); it != binds.end(); ++it)
+            q->bind(it.key(), it.value());
+        try {
+            q->exec();
+            return q;
+        } catch (const db::DbError &e) {
+            // A suite that stopped and started the server meanwhile: the
+            // owner connects again, once.
+            if (attempt > 0 || !e.isConnectionLost())
+                throw;
+            admin().close();
+        }
+    }
 }
 
 void adminExec(const QString &sql, const QVariantMap &binds)

@@ -82,6 +82,10 @@ void whenModal(std::function<void(Window *)> action)
     t->start();
 }
 
+// Runs `action` once, as soon as `ready` holds, from inside a long action
+// of a window that lets events through meanwhile (a transfer, a save).
+void whenDuring(const std::function<bool()> &ready, const std::function<void()> &action);
+
 // Records termination requests instead of quitting. Installed while it lives.
 class TerminationRecorder
 {
