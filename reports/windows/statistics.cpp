@@ -140,15 +140,17 @@ const QString &StatisticsSearch::WarrantyStatement()
     return sql;
 }
 
-// The paid statement finds its orders through the same paid reports; an
-// order in two of them counts on the first payment.
+// The paid reports of the paid statement, those of the user's point: a point
+// reports only its own orders, and every report of it names one of its users.
+// Picking the user's orders instead would read all of them once more. An
+// order in two reports counts on the first payment.
 const QString &StatisticsSearch::PaymentDaysStatement()
 {
     static const QString sql = QStringList{
         u"select rd.n_nakl,min(ope.data_proplat) from rahunok_detal rd , operate ope where"_s,
         u"rd.relcod=ope.id and ope.opercode=6 and ope.optype=3 and"_s,
         u"ope.is_execr=1 and ope.is_execv=1 and ope.data_proplat>=:data and ope.data_proplat<:data2"_s,
-        u"and rd.n_nakl in (select op.n_nakl from operate op where op.region_user_in=:ruin and op.region_user_out>0)"_s,
+        u"and ope.region_user_in in (select pu.id from region_user pu, region_user me where pu.client_cod=me.client_cod and me.id=:ruin)"_s,
         u"group by rd.n_nakl"_s,
     }.join(u'\n');
     return sql;

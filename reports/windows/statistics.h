@@ -97,8 +97,8 @@ public:
     // The statements, as the window runs them.
     static const QString &PaidStatement();
     static const QString &WarrantyStatement();
-    // The day each order of the paid rows was paid: the earliest paying
-    // report of the period, for the user's handed-out orders.
+    // The day each order of the paid rows was paid: the earliest of the
+    // point's paid reports of the period that holds it.
     static const QString &PaymentDaysStatement();
 
 private:

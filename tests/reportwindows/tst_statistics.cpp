@@ -46,6 +46,7 @@ const QDateTime kMid(QDate(2011, 3, 15), QTime(12, 0));
 
 constexpr int kDemo = 1;  // DEMO of point 1
 constexpr int kOther = 8; // LVIV of point 2
+constexpr int kKasa = 3;  // KASA of point 1
 
 int g_nextOp = 970001;
 
@@ -63,13 +64,14 @@ int operation(int number, int model, int gar, const QVariant &sumav, int user = 
 }
 
 // A financial report (OPTYPE 3) of the point with lines for the orders.
-void financialReport(const QDateTime &paidOn, const QList<int> &orders, int confirmed = 1)
+void financialReport(const QDateTime &paidOn, const QList<int> &orders, int confirmed = 1, int author = kDemo)
 {
     const int id = g_nextOp++;
     test::adminExec(u"insert into operate (id, opercode, optype, data, n_nakl, is_execr, is_execv, region_user_in, "
-                    "data_proplat, client_name) values (:id, 6, 3, :data, :id, 1, :execv, 1, :paid, "
+                    "data_proplat, client_name) values (:id, 6, 3, :data, :id, 1, :execv, :author, :paid, "
                     "'Мобі-Сервіс Хрещатик')"_s,
-                    {{u"id"_s, id}, {u"data"_s, paidOn.addDays(-3)}, {u"execv"_s, confirmed}, {u"paid"_s, paidOn}});
+                    {{u"id"_s, id}, {u"data"_s, paidOn.addDays(-3)}, {u"execv"_s, confirmed}, {u"paid"_s, paidOn},
+                     {u"author"_s, author}});
     for (int n : orders)
         test::adminExec(u"insert into rahunok_detal (id, tovar_name, n_nakl, relcod) values (:id, 'x', :n, :rel)"_s,
                         {{u"id"_s, g_nextOp++}, {u"n"_s, n}, {u"rel"_s, id}});
@@ -183,11 +185,12 @@ private slots:
         financialReport(kNextDay, {96003});
         financialReport(kMid, {96004}, 0);
         // An order paid again in the period counts on its first payment
-        // there; a payment before the period does not move it.
+        // there, here in a report another user of the point made; a payment
+        // before the period does not move it.
         operation(96031, 1, 0, 100);
         financialReport(QDateTime(QDate(2011, 1, 31), QTime(12, 0)), {96031});
         financialReport(QDateTime(QDate(2011, 2, 20), QTime(9, 0)), {96031});
-        financialReport(QDateTime(QDate(2011, 2, 10), QTime(15, 0)), {96031});
+        financialReport(QDateTime(QDate(2011, 2, 10), QTime(15, 0)), {96031}, 1, kKasa);
 
         // Warranty repairs, by their issue date.
         operation(96011, 1, 2, 50, kDemo, kDemo, 1, kFirst);     // KN 1, and paid as well
