@@ -1,5 +1,7 @@
 #include "reports/windows/statf.h"
 
+#include "reports/windows/statchart.h"
+
 #include "db/connection.h"
 #include "grid/view/mgview.h"
 #include "platform/clock.h"
@@ -15,6 +17,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QRadioButton>
+#include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -158,11 +162,24 @@ Tstatf::Tstatf(QWidget *parent)
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addLayout(filter);
     layout->addLayout(info);
-    layout->addWidget(View, 1);
+    // The table stays the main thing: a wider window widens the table, and
+    // the chart can be narrowed away.
+    Splitter = new QSplitter(Qt::Horizontal, this);
+    Splitter->setObjectName(u"Splitter"_s);
+    Chart = new TStatChart(Splitter);
+    Splitter->addWidget(View);
+    Splitter->addWidget(Chart);
+    Splitter->setCollapsible(0, false);
+    Splitter->setStretchFactor(0, 1);
+    Splitter->setStretchFactor(1, 0);
+    Splitter->setSizes({560, 340});
+    layout->addWidget(Splitter, 1);
     setTabOrder(dp_data1, dp_data2);
     setTabOrder(dp_data2, sb_search);
     setTabOrder(sb_search, sb_print);
     setTabOrder(sb_print, View);
+    setTabOrder(View, Chart->rb_days);
+    setTabOrder(Chart->rb_days, Chart->rb_types);
 }
 
 Tstatf::~Tstatf() = default;
@@ -220,12 +237,17 @@ void Tstatf::runSearch()
         View->RefreshData();
         showCount(0);
         Label9->setText(rp::reports::fixedText(0));
+        Chart->ShowNoData();
         throw;
     }
     m_total = search.Total();
     View->RefreshData();
     showCount(View->Data().RowCount());
     Label9->setText(rp::reports::fixedText(m_total));
+    if (View->Data().RowCount() == 0)
+        Chart->ShowNoData();
+    else
+        Chart->ShowFees(rp::reports::FeeBreakdown({first, last}, search.Fees()), Label9->text());
     Label8->setText(u"з "_s + Formats::dateToText(first) + u" по "_s + Formats::dateToText(last));
 }
 

@@ -11,7 +11,9 @@
 
 class QDateEdit;
 class QLabel;
+class QSplitter;
 class QToolButton;
+class TStatChart;
 
 namespace rp::grid {
 class TMGView;
@@ -40,6 +42,8 @@ public:
     QLabel *Label12; // K1
     QLabel *Label13; // K2
     QLabel *lb_count;
+    QSplitter *Splitter; // the table, and the chart beside it
+    TStatChart *Chart;
 
     // sb_search and sb_print; each runs inside the general error report.
     void Search();

@@ -2,6 +2,7 @@
 
 #include "db/query.h"
 #include "grid/memorygrid.h"
+#include "platform/dayserial.h"
 #include "platform/formats.h"
 #include "session/dictionaries.h"
 #include "session/tableloader.h"
@@ -19,6 +20,21 @@ namespace {
 bool earnsK1(int kn)
 {
     return kn == 1 || kn == 2;
+}
+
+// The period's three parameters, as every statement of the search takes them.
+void bindPeriod(db::Query &q, const StatisticsPeriod &period, const QString &userId)
+{
+    q.bind(u"data"_s, QDateTime(period.first, QTime(0, 0)))
+        .bind(u"data2"_s, QDateTime(period.last.addDays(1), QTime(0, 0)))
+        .bind(u"ruin"_s, userId);
+}
+
+// The day of a day serial, its time of day dropped: a moment just before
+// midnight stays on its day.
+QDate dayOfSerial(double serial)
+{
+    return serialEpoch().addDays(qint64(std::floor(serial)));
 }
 
 } // namespace
@@ -113,12 +129,29 @@ const QString &StatisticsSearch::PaidStatement()
     return sql;
 }
 
+// Also reads the hand-over moment, the day a warranty fee counts on.
 const QString &StatisticsSearch::WarrantyStatement()
 {
     static const QString sql = QStringList{
-        u"select tl.name,op.n_nakl,op.is_gar,op.sumav from operate op,tovar_list tl where op.tovar_cod=tl.id and op.data2v>=:data and op.data2v<:data2 and"_s,
+        u"select tl.name,op.n_nakl,op.is_gar,op.sumav,op.data2v from operate op,tovar_list tl where op.tovar_cod=tl.id and op.data2v>=:data and op.data2v<:data2 and"_s,
         u"op.region_user_in=:ruin "_s,
         u"and op.is_gar>0 and op.is_execv=1"_s,
+    }.join(u'\n');
+    return sql;
+}
+
+// The paid reports of the paid statement, those of the user's point: a point
+// reports only its own orders, and every report of it names one of its users.
+// Picking the user's orders instead would read all of them once more. An
+// order in two reports counts on the first payment.
+const QString &StatisticsSearch::PaymentDaysStatement()
+{
+    static const QString sql = QStringList{
+        u"select rd.n_nakl,min(ope.data_proplat) from rahunok_detal rd , operate ope where"_s,
+        u"rd.relcod=ope.id and ope.opercode=6 and ope.optype=3 and"_s,
+        u"ope.is_execr=1 and ope.is_execv=1 and ope.data_proplat>=:data and ope.data_proplat<:data2"_s,
+        u"and ope.region_user_in in (select pu.id from region_user pu, region_user me where pu.client_cod=me.client_cod and me.id=:ruin)"_s,
+        u"group by rd.n_nakl"_s,
     }.join(u'\n');
     return sql;
 }
@@ -127,10 +160,14 @@ void StatisticsSearch::Run(const StatisticsPeriod &period, const QString &userId
 {
     m_table.ClearRows();
     m_total = 0;
+    m_fees.clear();
+    m_paidOn.clear();
     m_cancelled = false;
     m_k1 = millsOfAmount(k1);
     m_k2 = millsOfAmount(k2);
     try {
+        // In the search's one snapshot, every paid row finds its day here.
+        readPaymentDays(period, userId);
         runOne(PaidStatement(), false, period, userId);
         if (!m_cancelled)
             runOne(WarrantyStatement(), true, period, userId);
@@ -138,6 +175,7 @@ void StatisticsSearch::Run(const StatisticsPeriod &period, const QString &userId
         // Rows of a failed search are never shown under its total.
         m_table.ClearRows();
         m_total = 0;
+        m_fees.clear();
         throw;
     }
 }
@@ -149,13 +187,20 @@ void StatisticsSearch::Cancel()
         m_cancelLoad();
 }
 
+void StatisticsSearch::readPaymentDays(const StatisticsPeriod &period, const QString &userId)
+{
+    db::Query q(PaymentDaysStatement());
+    bindPeriod(q, period, userId);
+    q.exec();
+    while (q.next())
+        m_paidOn.insert(q.int64At(0), dayOfSerial(q.serialAt(1)));
+}
+
 void StatisticsSearch::runOne(const QString &sql, bool warranty, const StatisticsPeriod &period, const QString &userId)
 {
     db::Query q(sql);
-    q.bind(u"data"_s, QDateTime(period.first, QTime(0, 0)))
-        .bind(u"data2"_s, QDateTime(period.last.addDays(1), QTime(0, 0)))
-        .bind(u"ruin"_s, userId)
-        .exec();
+    bindPeriod(q, period, userId);
+    q.exec();
 
     // The rows arrive typed into a scratch table and become the window's
     // text rows chunk by chunk.
@@ -164,6 +209,7 @@ void StatisticsSearch::runOne(const QString &sql, bool warranty, const Statistic
     fetched.Columns().Add(u"n_nakl"_s, vtString);
     fetched.Columns().Add(u"is_gar"_s, vtInteger);
     fetched.Columns().Add(u"sumav"_s, vtFloat);
+    fetched.Columns().Add(u"data2v"_s, vtDate); // warranty rows only
     m_fetched = &fetched;
     m_absorbed = 0;
     session::TableLoader load(q, fetched);
@@ -193,7 +239,8 @@ void StatisticsSearch::absorb(bool warranty)
     if (m_absorbed >= n)
         return;
     TMemoryGridColumns &in = f.Columns();
-    TMemoryGridColumn *name = in.Items(0), *number = in.Items(1), *gar = in.Items(2), *sumav = in.Items(3);
+    TMemoryGridColumn *name = in.Items(0), *number = in.Items(1), *gar = in.Items(2), *sumav = in.Items(3),
+                      *handedOut = in.Items(4);
     TMemoryGridColumns &out = m_table.Columns();
     TMemoryGridColumn *vyrobnyk = out.ColumnByName(u"vyrobnyk"_s), *model = out.ColumnByName(u"model"_s),
                       *nNakl = out.ColumnByName(u"n_nakl"_s), *outSumav = out.ColumnByName(u"sumav"_s),
@@ -214,11 +261,13 @@ void StatisticsSearch::absorb(bool warranty)
             outSumav->Value(row)->SetAsString(Formats::floatToText(double(fee) / 100.0));
             narah->Value(row)->SetAsString(paidFeeText(fee));
             m_total += fee;
+            m_fees.append({m_paidOn.value(number->Value(r)->AsString().toLongLong()), false, fee});
         } else if (maker) {
             const Mills fee = earnsK1(maker->kn) ? m_k1 : m_k2;
             vyrobnyk->Value(row)->SetAsString(maker->name);
             narah->Value(row)->SetAsString(fixedText(fee));
             m_total += fee;
+            m_fees.append({dayOfSerial(handedOut->Value(r)->AsDate()), true, fee});
         }
     }
     m_absorbed = n;

@@ -61,6 +61,15 @@ struct StatisticsPeriod
     QDate last;
 };
 
+// A fee of one row with the day it counts on: a paid repair's on the day its
+// financial report was paid, a warranty repair's on the day it was handed out.
+struct DatedFee
+{
+    QDate day;
+    bool warranty = false;
+    Mills fee = 0;
+};
+
 // One search: both statements for the user's operations of the period, rows
 // appended to the table (paid rows first, then warranty rows), the total of
 // the fees kept in mills.
@@ -82,18 +91,26 @@ public:
     void Cancel();
 
     Mills Total() const { return m_total; }
+    // Every fee of the table's rows with its day; they add up to Total().
+    const QList<DatedFee> &Fees() const { return m_fees; }
 
     // The statements, as the window runs them.
     static const QString &PaidStatement();
     static const QString &WarrantyStatement();
+    // The day each order of the paid rows was paid: the earliest of the
+    // point's paid reports of the period that holds it.
+    static const QString &PaymentDaysStatement();
 
 private:
+    void readPaymentDays(const StatisticsPeriod &period, const QString &userId);
     void runOne(const QString &sql, bool warranty, const StatisticsPeriod &period, const QString &userId);
     void absorb(bool warranty);
 
     grid::TMemoryGrid &m_table;
     const ManufacturerLookup &m_makers;
     Mills m_total = 0;
+    QList<DatedFee> m_fees;
+    QHash<qint64, QDate> m_paidOn; // order number -> day of its payment
     Mills m_k1 = 0;
     Mills m_k2 = 0;
     int m_absorbed = 0;

@@ -3,6 +3,8 @@
 #include "platform/clock.h"
 #include "platform/formats.h"
 #include "platform/messages.h"
+#include "reports/windows/feebreakdown.h"
+#include "reports/windows/statchart.h"
 #include "reports/windows/statf.h"
 #include "reports/windows/statistics.h"
 #include "session/dictionaries.h"
@@ -10,10 +12,22 @@
 #include "tests/reportwindows/previewspy.h"
 #include "tests/support/testsupport.h"
 
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QCategoryAxis>
+#include <QChart>
 #include <QDateEdit>
 #include <QLabel>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QAbstractBarSeries>
+#include <QStackedWidget>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QToolButton>
+
+#include <cmath>
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 
@@ -32,6 +46,7 @@ const QDateTime kMid(QDate(2011, 3, 15), QTime(12, 0));
 
 constexpr int kDemo = 1;  // DEMO of point 1
 constexpr int kOther = 8; // LVIV of point 2
+constexpr int kKasa = 3;  // KASA of point 1
 
 int g_nextOp = 970001;
 
@@ -49,13 +64,14 @@ int operation(int number, int model, int gar, const QVariant &sumav, int user = 
 }
 
 // A financial report (OPTYPE 3) of the point with lines for the orders.
-void financialReport(const QDateTime &paidOn, const QList<int> &orders, int confirmed = 1)
+void financialReport(const QDateTime &paidOn, const QList<int> &orders, int confirmed = 1, int author = kDemo)
 {
     const int id = g_nextOp++;
     test::adminExec(u"insert into operate (id, opercode, optype, data, n_nakl, is_execr, is_execv, region_user_in, "
-                    "data_proplat, client_name) values (:id, 6, 3, :data, :id, 1, :execv, 1, :paid, "
+                    "data_proplat, client_name) values (:id, 6, 3, :data, :id, 1, :execv, :author, :paid, "
                     "'Мобі-Сервіс Хрещатик')"_s,
-                    {{u"id"_s, id}, {u"data"_s, paidOn.addDays(-3)}, {u"execv"_s, confirmed}, {u"paid"_s, paidOn}});
+                    {{u"id"_s, id}, {u"data"_s, paidOn.addDays(-3)}, {u"execv"_s, confirmed}, {u"paid"_s, paidOn},
+                     {u"author"_s, author}});
     for (int n : orders)
         test::adminExec(u"insert into rahunok_detal (id, tovar_name, n_nakl, relcod) values (:id, 'x', :n, :rel)"_s,
                         {{u"id"_s, g_nextOp++}, {u"n"_s, n}, {u"rel"_s, id}});
@@ -94,6 +110,44 @@ QList<QPair<QString, QColor>> drawn(TMGView *view, const QString &column, int da
     return out;
 }
 
+// The search of the window without the window, and its fees per day.
+FeeBreakdown breakdownOf(const QDate &first, const QDate &last, Mills *total = nullptr)
+{
+    TMemoryGrid table;
+    addStatisticsColumns(table);
+    const ManufacturerLookup makers;
+    StatisticsSearch search(table, makers);
+    db::Connection::main().resetForSearch();
+    search.Run({first, last}, QString::number(kDemo), 12.5, 15);
+    if (total)
+        *total = search.Total();
+    return FeeBreakdown({first, last}, search.Fees());
+}
+
+bool showsNoData(const TStatChart *chart)
+{
+    const auto *pages = qobject_cast<const QStackedWidget *>(chart->lb_nodata->parentWidget());
+    return pages && pages->currentWidget() == chart->lb_nodata && !chart->chart();
+}
+
+// The chart's bars of a type, in mills (the bars hold hryvnias).
+QList<Mills> barsOf(const TStatChart *chart, int set)
+{
+    QList<Mills> out;
+    const auto series = chart->chart()->series();
+    if (series.size() != 1)
+        return out;
+    const QBarSet *bars = static_cast<QAbstractBarSeries *>(series.first())->barSets().value(set);
+    for (int i = 0; bars && i < bars->count(); ++i)
+        out << std::llround(bars->at(i) * 1000.0);
+    return out;
+}
+
+Mills sum(const QList<Mills> &values)
+{
+    return std::accumulate(values.begin(), values.end(), Mills(0));
+}
+
 } // namespace
 
 class TstStatistics : public QObject
@@ -130,6 +184,13 @@ private slots:
         financialReport(kLastMoment, {96002, 96011});
         financialReport(kNextDay, {96003});
         financialReport(kMid, {96004}, 0);
+        // An order paid again in the period counts on its first payment
+        // there, here in a report another user of the point made; a payment
+        // before the period does not move it.
+        operation(96031, 1, 0, 100);
+        financialReport(QDateTime(QDate(2011, 1, 31), QTime(12, 0)), {96031});
+        financialReport(QDateTime(QDate(2011, 2, 20), QTime(9, 0)), {96031});
+        financialReport(QDateTime(QDate(2011, 2, 10), QTime(15, 0)), {96031}, 1, kKasa);
 
         // Warranty repairs, by their issue date.
         operation(96011, 1, 2, 50, kDemo, kDemo, 1, kFirst);     // KN 1, and paid as well
@@ -169,18 +230,22 @@ private slots:
     {
         QTest::addColumn<qint64>("mills");
         QTest::addColumn<QString>("fixed");
-        QTest::newRow("10 % of 123.45 and 12.50") << qint64(12345 + 12500) << u"24.85"_s;
-        QTest::newRow("half a kopeck rounds up") << qint64(5) << u"0.01"_s;
-        QTest::newRow("less stays") << qint64(4) << u"0.00"_s;
-        QTest::newRow("nothing") << qint64(0) << u"0.00"_s;
-        QTest::newRow("negative half") << qint64(-15) << u"-0.01"_s;
-        QTest::newRow("large") << qint64(123456789) << u"123456.79"_s;
+        QTest::addColumn<QString>("exact");
+        QTest::newRow("10 % of 123.45 and 12.50") << qint64(12345 + 12500) << u"24.85"_s << u"24.845"_s;
+        QTest::newRow("half a kopeck rounds up") << qint64(5) << u"0.01"_s << u"0.005"_s;
+        QTest::newRow("less stays") << qint64(4) << u"0.00"_s << u"0.004"_s;
+        QTest::newRow("nothing") << qint64(0) << u"0.00"_s << u"0.00"_s;
+        QTest::newRow("whole kopecks") << qint64(12500) << u"12.50"_s << u"12.50"_s;
+        QTest::newRow("negative half") << qint64(-15) << u"-0.01"_s << u"-0.015"_s;
+        QTest::newRow("large") << qint64(123456789) << u"123456.79"_s << u"123456.789"_s;
     }
     void amountsStayExact()
     {
         QFETCH(qint64, mills);
         QFETCH(QString, fixed);
+        QFETCH(QString, exact);
         QCOMPARE(fixedText(mills), fixed);
+        QCOMPARE(exactAmountText(mills), exact);
         // 123.45 * 0.1 in binary is 12.345000000000001; the fee is shown as typed.
         QCOMPARE(paidFeeText(millsOfAmount(123.45) / 10), u"12,345"_s);
         QCOMPARE(fixedText(millsOfAmount(12.5)), u"12.50"_s);
@@ -254,6 +319,171 @@ private slots:
         QCOMPARE(drawn(w.View, u"sumav"_s, 0), (QList<QPair<QString, QColor>>{{u"123,45 грн."_s, plain}}));
         QCOMPARE(drawn(w.View, u"sumav"_s, 4), (QList<QPair<QString, QColor>>{{QString(), plain}}));
         QCOMPARE(drawn(w.View, u"narah"_s, 5), (QList<QPair<QString, QColor>>{{u"12.50 грн."_s, plain}}));
+    }
+
+    // Paid fees count on the day their report was paid, warranty fees on the
+    // day of the hand-over; days without fees are there at 0, and the days
+    // add up to the search's total.
+    void feesPerDay_data()
+    {
+        QTest::addColumn<QDate>("first");
+        QTest::addColumn<QDate>("last");
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<qint64>("paid");
+        QTest::addColumn<qint64>("warranty");
+        const QDate march1 = kFirst.date(), march31 = kLastMoment.date();
+        const QDate feb1(2011, 2, 1), feb28(2011, 2, 28);
+        QTest::newRow("first moment") << march1 << march31 << march1 << qint64(12345 + 7000) << qint64(12500);
+        QTest::newRow("mid-month hand-overs") << march1 << march31 << kMid.date() << qint64(0) << qint64(57500);
+        QTest::newRow("a day without fees") << march1 << march31 << QDate(2011, 3, 2) << qint64(0) << qint64(0);
+        QTest::newRow("last moment") << march1 << march31 << march31 << qint64(20000 + 5000) << qint64(12500);
+        QTest::newRow("one day") << march31 << march31 << march31 << qint64(25000) << qint64(12500);
+        QTest::newRow("first payment in the period") << feb1 << feb28 << QDate(2011, 2, 10) << qint64(10000) << qint64(0);
+        QTest::newRow("paid again later") << feb1 << feb28 << QDate(2011, 2, 20) << qint64(0) << qint64(0);
+        QTest::newRow("handed out before midnight") << feb1 << feb28 << feb28 << qint64(0) << qint64(12500);
+        QTest::newRow("paid before that") << QDate(2011, 1, 1) << QDate(2011, 1, 31) << QDate(2011, 1, 31) << qint64(10000)
+                                          << qint64(0);
+    }
+    void feesPerDay()
+    {
+        QFETCH(QDate, first);
+        QFETCH(QDate, last);
+        QFETCH(QDate, day);
+        QFETCH(qint64, paid);
+        QFETCH(qint64, warranty);
+        Mills total = -1;
+        const FeeBreakdown fees = breakdownOf(first, last, &total);
+        QCOMPARE(qint64(fees.Days().size()), first.daysTo(last) + 1);
+        QCOMPARE(fees.Days().first().day, first);
+        QCOMPARE(fees.Days().last().day, last);
+        const DayFees &d = fees.Days().at(first.daysTo(day));
+        QCOMPARE(d.day, day);
+        QCOMPARE(d.paid, paid);
+        QCOMPARE(d.warranty, warranty);
+        Mills paidSum = 0, warrantySum = 0;
+        for (const DayFees &f : fees.Days()) {
+            paidSum += f.paid;
+            warrantySum += f.warranty;
+        }
+        QCOMPARE(paidSum, fees.Paid());
+        QCOMPARE(warrantySum, fees.Warranty());
+        QCOMPARE(fees.Total(), total);
+    }
+
+    // The chart beside the table: the days or the types, their figures
+    // adding up to Label9 exactly.
+    void chartShowsTheFees_data()
+    {
+        QTest::addColumn<QDate>("first");
+        QTest::addColumn<QDate>("last");
+        QTest::addColumn<qint64>("paid");
+        QTest::addColumn<qint64>("warranty");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("picture");
+        // 12.345 + 7 + 20 + 5 paid; 12.50 + 12.50 + 3 x 15 + 12.50 warranty.
+        QTest::newRow("March") << kFirst.date() << kLastMoment.date() << qint64(44345) << qint64(82500)
+                               << u"126.85"_s << u"statistics-chart"_s;
+        QTest::newRow("February") << QDate(2011, 2, 1) << QDate(2011, 2, 28) << qint64(10000) << qint64(12500)
+                                  << u"22.50"_s << QString();
+    }
+    void chartShowsTheFees()
+    {
+        QFETCH(QDate, first);
+        QFETCH(QDate, last);
+        QFETCH(qint64, paid);
+        QFETCH(qint64, warranty);
+        QFETCH(QString, total);
+        QFETCH(QString, picture);
+        test::MessageRecorder messages;
+        Tstatf w;
+        QCOMPARE(w.Splitter->widget(0), w.View);
+        QCOMPARE(w.Splitter->widget(1), w.Chart);
+        QVERIFY(showsNoData(w.Chart));
+        QCOMPARE(w.Chart->lb_nodata->text(), u"Немає даних"_s);
+        QVERIFY(w.Chart->rb_days->isChecked());
+        QCOMPARE(w.Chart->rb_days->text(), u"По днях"_s);
+        QCOMPARE(w.Chart->rb_types->text(), u"За типом"_s);
+        w.resize(1200, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        setPeriod(w, first, last);
+        w.Search();
+        QVERIFY2(messages.messages().isEmpty(), qPrintable(messages.texts().join(u'\n')));
+        QCOMPARE(w.Label9->text(), total);
+        QVERIFY(!showsNoData(w.Chart));
+        QCOMPARE(w.Chart->chart()->title(), u"Нараховано: "_s + total + u" грн."_s);
+
+        // By days: a bar per day, paid and warranty stacked.
+        const QList<Mills> paidDays = barsOf(w.Chart, 0), warrantyDays = barsOf(w.Chart, 1);
+        QCOMPARE(qint64(paidDays.size()), first.daysTo(last) + 1);
+        QCOMPARE(warrantyDays.size(), paidDays.size());
+        QCOMPARE(sum(paidDays), paid);
+        QCOMPARE(sum(warrantyDays), warranty);
+        QCOMPARE(paid + warranty, w.Total());
+        QCOMPARE(fixedText(sum(paidDays) + sum(warrantyDays)), w.Label9->text());
+        auto *days = qobject_cast<QCategoryAxis *>(w.Chart->chart()->axes(Qt::Horizontal).value(0));
+        QVERIFY(days);
+        QCOMPARE(days->categoriesLabels().value(0), first.toString(u"dd.MM"_s));
+        const auto sets = static_cast<QAbstractBarSeries *>(w.Chart->chart()->series().first())->barSets();
+        QCOMPARE(sets.at(0)->label(), u"Платний"_s);
+        QCOMPARE(sets.at(1)->label(), u"Гарантійний"_s);
+        QCOMPARE(QTextDocumentFragment::fromHtml(w.Chart->lb_totals->text()).toPlainText().simplified(),
+                 u"■ Платний: "_s + exactAmountText(paid) + u" грн. ■ Гарантійний: "_s
+                     + exactAmountText(warranty) + u" грн."_s);
+        QTest::qWait(50); // the layout settles
+        if (!picture.isEmpty())
+            test::keepPicture(&w, picture + u"-days"_s);
+
+        // By type: two bars, the same figures.
+        w.Chart->rb_types->click();
+        QCOMPARE(barsOf(w.Chart, 0), (QList<Mills>{0, paid}));
+        QCOMPARE(barsOf(w.Chart, 1), (QList<Mills>{warranty, 0}));
+        auto *types = qobject_cast<QBarCategoryAxis *>(w.Chart->chart()->axes(Qt::Vertical).value(0));
+        QVERIFY(types);
+        QCOMPARE(types->categories(), (QStringList{u"Гарантійний"_s, u"Платний"_s})); // from the bottom
+        QCOMPARE(w.Chart->chart()->title(), u"Нараховано: "_s + total + u" грн."_s);
+        QTest::qWait(50); // the layout settles
+        if (!picture.isEmpty())
+            test::keepPicture(&w, picture + u"-types"_s);
+        w.Chart->rb_days->click();
+        QCOMPARE(barsOf(w.Chart, 0), paidDays);
+    }
+
+    // Every search draws the chart anew; a search without rows (or a failed
+    // one) shows "Немає даних".
+    void chartFollowsEachSearch()
+    {
+        test::MessageRecorder messages;
+        Tstatf w;
+        setPeriod(w, kFirst.date(), kLastMoment.date());
+        w.Search();
+        QCOMPARE(barsOf(w.Chart, 0).size(), 31);
+
+        setPeriod(w, kLastMoment.date(), kLastMoment.date());
+        w.Search();
+        QCOMPARE(barsOf(w.Chart, 0), QList<Mills>{25000});
+        QCOMPARE(barsOf(w.Chart, 1), QList<Mills>{12500});
+        QCOMPARE(w.Chart->chart()->title(), u"Нараховано: 37.50 грн."_s);
+
+        w.Chart->rb_types->click();
+        setPeriod(w, QDate(2011, 5, 1), QDate(2011, 5, 31));
+        w.Search();
+        QCOMPARE(w.View->Data().RowCount(), 0);
+        QVERIFY(showsNoData(w.Chart));
+        w.resize(1000, 400);
+        test::keepPicture(&w, u"statistics-chart-empty"_s);
+
+        // The choice of the last search stays.
+        setPeriod(w, QDate(2011, 2, 1), QDate(2011, 2, 28));
+        w.Search();
+        QVERIFY(!showsNoData(w.Chart));
+        QCOMPARE(barsOf(w.Chart, 0), (QList<Mills>{0, 10000}));
+
+        userContext().ID = u"не число"_s;
+        w.Search();
+        userContext().ID = QString::number(kDemo);
+        QCOMPARE(messages.messages().size(), 1);
+        QVERIFY(showsNoData(w.Chart));
     }
 
     void enterInADatePickerSearches()
