@@ -3,10 +3,12 @@
 #   ./demo.sh            servers + the client
 #   ./demo.sh --servers  servers only (headless use)
 #   ./demo.sh --stop     stops the demo servers
+# RPORTAL_DEMO_HOST=127.0.0.N puts the demo servers on another loopback
+# address (the same ports), beside a demo that already runs.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 state="$top/.state/demo"
-host=127.0.0.1
+host=${RPORTAL_DEMO_HOST:-127.0.0.1}
 
 if [ "${1:-}" = "--stop" ]; then
     "$top/server/ftpservers.sh" stop --state "$state"

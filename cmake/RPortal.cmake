@@ -14,6 +14,9 @@ if(RP_WARNINGS_AS_ERRORS)
     target_compile_options(rp_common INTERFACE -Werror)
 endif()
 target_include_directories(rp_common INTERFACE ${CMAKE_SOURCE_DIR})
+# The libFuzzer targets instead of their corpus replays (clang only;
+# tests/fuzz/run.sh makes such a build in build-fuzz/).
+option(RP_FUZZ "Build the libFuzzer targets of tests/fuzz" OFF)
 
 # rp_add_library(name SOURCES ... LIBS ...)
 function(rp_add_library name)

@@ -88,9 +88,17 @@ QString EncodeValue(const QString &value)
                 s[i + 1] = u'!';
                 ++i;
             } else if (s[i] == QChar(kNest) && i + 1 < s.size()) {
-                const int next = nestedByte(s[i + 1]) + 1;
+                const QChar target = s[i + 1];
+                const int next = nestedByte(target) + 1;
                 if (next > kMaxNested)
                     throw EGridError(u"Забагато вложень"_s);
+                // A blank after the marker would read back as an encoded line
+                // break ("©!" is "¤ " one level down), and a line break after it,
+                // or a tab or form feed that becomes one, would be taken apart
+                // by the line step below: no stored text reads back as such a
+                // value, so it is refused rather than stored changed.
+                if (target == u' ' || target == u'\r' || target == u'\n' || next == '\r' || next == '\n')
+                    throw EGridError(badSequence());
                 s[i + 1] = win1251Char(static_cast<unsigned char>(next));
                 ++i;
             }

@@ -38,7 +38,10 @@ struct TFontDesc
 
 // One level of the value encoding. EncodeValue raises EGridError
 // "Погана #13#10 послідовність" for a "¤" at the very end of a value that
-// holds encoded text, and "Забагато вложень" when nesting goes too deep.
+// holds encoded text and for a "©" followed by a blank, a line break, a tab
+// or a form feed (values that would read back changed), and "Забагато
+// вложень" when nesting goes too deep. Every value it encodes reads back as
+// it was, its line breaks as CR LF.
 QString EncodeValue(const QString &value);
 QString DecodeValue(const QString &encoded);
 

@@ -72,12 +72,7 @@ std::optional<qint64> parseKopecks(const QString &text)
 
 QString kopecksText(qint64 kopecks)
 {
-    const bool negative = kopecks < 0;
-    const quint64 magnitude = negative ? quint64(0) - quint64(kopecks) : quint64(kopecks);
-    QString text = QString::number(magnitude / 100);
-    if (magnitude % 100 != 0)
-        text += Formats::decimalSeparator() + u"%1"_s.arg(magnitude % 100, 2, 10, QLatin1Char('0'));
-    return negative ? u'-' + text : text;
+    return Formats::kopecksToText(kopecks);
 }
 
 double kopecksValue(qint64 kopecks)

@@ -151,6 +151,16 @@ QDateTime Formats::textToDateTime(const QString &text)
     return QDateTime(date, time);
 }
 
+QString Formats::kopecksToText(qint64 kopecks)
+{
+    const bool negative = kopecks < 0;
+    const quint64 magnitude = negative ? quint64(0) - quint64(kopecks) : quint64(kopecks);
+    QString text = QString::number(magnitude / 100);
+    if (magnitude % 100 != 0)
+        text += decimalSeparator() + u"%1"_s.arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+    return negative ? u'-' + text : text;
+}
+
 QString Formats::floatToText(double x)
 {
     if (std::isnan(x))

@@ -34,6 +34,9 @@ public:
     // decimal separator, no thousands separators, exponent only for very
     // large or small magnitudes (12.5, 0.1, 1E20).
     static QString floatToText(double x);
+    // An amount of money held in kopecks: a whole number when it is whole,
+    // otherwise two decimals with the decimal separator ("1200", "150,50").
+    static QString kopecksToText(qint64 kopecks);
 
     // Case-insensitive, locale-aware comparison of texts (<0, 0, >0).
     static int compareText(const QString &a, const QString &b);

@@ -37,6 +37,9 @@ root="$state/firebird"
 alias_name='D:\BASARV\BASA\BASA.GDB'
 db_file="$root/data/basa.fdb"
 region_password='mbvz4619KaduTTw'
+# The service centre's account (tools/rportal-centre) for the demo and the
+# tests; its rights are granted in schema.sql.
+service_password='srvc7731Rivne'
 
 export FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" FIREBIRD_TMP="$root/tmp"
 
@@ -81,6 +84,7 @@ CONF
     isql-fb -q -user SYSDBA "$root/data/security3.fdb" >/dev/null <<SQL
 create or alter user SYSDBA password '$(cat "$root/sysdba.password")';
 create or alter user REGION password '$region_password';
+create or alter user SERVICE password '$service_password';
 commit;
 SQL
 }

@@ -40,8 +40,9 @@ create table databases (
     name varchar(100)
 );
 
--- Points (CLIENT_TYPE 1), engineers (2), the points' employees (3) and other
--- clients. An employee's row has NAME equal to the account's FIO.
+-- Points (CLIENT_TYPE 1), engineers (2), the points' employees (3), the
+-- service centre (4, named by the invoices it makes) and other clients. An
+-- employee's row has NAME equal to the account's FIO.
 create table client (
     id          integer not null primary key,
     name        varchar(150),
@@ -546,6 +547,22 @@ grant execute on procedure get_n_nakl to region;
 grant usage on exception e_unknown_generator to region;
 grant usage on sequence priyom_gen to region;
 grant usage on sequence rahunok_nakl_gen to region;
+
+-- The service centre's account (tools/rportal-centre): it moves the points'
+-- operations through the repair, proposes costs, sends the repaired devices
+-- back on invoices and pays the financial reports; it changes no account and
+-- no dictionary, and deletes nothing.
+grant select on client to service;
+grant select on prychyna to service;
+grant select on tovar_list to service;
+grant select, insert on rahunok_detal to service;
+grant select, insert,
+    update (state, datar, datar2, datav, data2v, is_execr, is_execv, comment4, prychyna, prychyna2,
+            suma, suma2, sumav, data_proplat)
+    on operate to service;
+grant execute on procedure get_n_nakl to service;
+grant usage on exception e_unknown_generator to service;
+grant usage on sequence rahunok_nakl_gen to service;
 
 -- Triggers take the IDs themselves, so whoever inserts needs no right on
 -- the ID generators (and cannot waste them).

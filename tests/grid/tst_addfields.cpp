@@ -78,6 +78,13 @@ private slots:
         QTest::newRow("marker at the end") << u"сума¤"_s << u"Погана #13#10 послідовність"_s;
         QTest::newRow("nested past byte 160") << (u"a©"_s + QChar(0x00A0) + u"b"_s) << u"Забагато вложень"_s;
         QTest::newRow("letter after nest marker") << u"©Фірма"_s << u"Забагато вложень"_s;
+        // Nested, these would read back as other text: "© " as an encoded
+        // break, the others with their line breaks taken apart.
+        QTest::newRow("blank after nest marker") << u"Nokia © 2012"_s << u"Погана #13#10 послідовність"_s;
+        QTest::newRow("line break after nest marker") << u"©\r\nx"_s << u"Погана #13#10 послідовність"_s;
+        QTest::newRow("tab after nest marker") << u"©\tx"_s << u"Погана #13#10 послідовність"_s;
+        QTest::newRow("form feed after nest marker, nested once more") << u"©\x0c¤ ¤ ¤ "_s
+                                                                        << u"Погана #13#10 послідовність"_s;
     }
     void encodingErrors()
     {

@@ -192,33 +192,55 @@ private slots:
     {
         QTest::addColumn<bool>("asClient");
         QTest::addColumn<QString>("insert");
-        const auto row = [](const char *name, bool asClient, const char *insert) {
-            QTest::newRow(name) << asClient << QString::fromUtf8(insert);
+        QTest::addColumn<QString>("lastId");
+        QTest::addColumn<QString>("remove");
+        // Table names cannot be bound, so every statement is written out.
+        const auto row = [](const char *name, bool asClient, const char *insert, const char *lastId, const char *remove) {
+            QTest::newRow(name) << asClient << QString::fromUtf8(insert) << QString::fromUtf8(lastId) << QString::fromUtf8(remove);
         };
-        row("operate", true, "insert into operate (id, opercode, n_nakl) values (:id, 6, 99999999) returning id");
-        row("rahunok_detal", true, "insert into rahunok_detal (id, n_nakl) values (:id, 1) returning id");
-        row("mhistory", true, "insert into mhistory (id, login) values (:id, 'X') returning id");
-        row("imetable", true, "insert into imetable (id, ime, tovar_cod) values (:id, :prefix, 1) returning id");
-        row("client", false, "insert into client (id, name) values (:id, 'Тест') returning id");
-        row("region_user", false, "insert into region_user (id, name) values (:id, 'TEST') returning id");
-        row("m_program", false, "insert into m_program (id, version) values (:id, '1.0') returning id");
-        row("databases", false, "insert into databases (id, name) values (:id, 'Тест') returning id");
-        row("prychyna", false, "insert into prychyna (id, name) values (:id, 'Тест') returning id");
-        row("tovar_model", false, "insert into tovar_model (id, name) values (:id, 'Тест') returning id");
-        row("tovar_type", false, "insert into tovar_type (id, name) values (:id, 'Тест') returning id");
-        row("tovar_list", false, "insert into tovar_list (id, name) values (:id, 'Тест') returning id");
-        row("firma_prod", false, "insert into firma_prod (id, name) values (:id, 'Тест') returning id");
-        row("cust_compleint", false, "insert into cust_compleint (id, caption) values (:id, 'Тест') returning id");
-        row("sams_when", false, "insert into sams_when (id, name) values (:id, 'Тест') returning id");
-        row("sams_simpt", false, "insert into sams_simpt (id, name) values (:id, 'Тест') returning id");
-        row("tovar_detal", false, "insert into tovar_detal (id, name) values (:id, 'Тест') returning id");
+        row("operate", true, "insert into operate (id, opercode, n_nakl) values (:id, 6, 99999999) returning id",
+            "select coalesce(max(id), 0) from operate", "delete from operate where id in (:a, :b)");
+        row("rahunok_detal", true, "insert into rahunok_detal (id, n_nakl) values (:id, 1) returning id",
+            "select coalesce(max(id), 0) from rahunok_detal", "delete from rahunok_detal where id in (:a, :b)");
+        row("mhistory", true, "insert into mhistory (id, login) values (:id, 'X') returning id",
+            "select coalesce(max(id), 0) from mhistory", "delete from mhistory where id in (:a, :b)");
+        row("imetable", true, "insert into imetable (id, ime, tovar_cod) values (:id, :prefix, 1) returning id",
+            "select coalesce(max(id), 0) from imetable", "delete from imetable where id in (:a, :b)");
+        row("client", false, "insert into client (id, name) values (:id, 'Тест') returning id",
+            "select coalesce(max(id), 0) from client", "delete from client where id in (:a, :b)");
+        row("region_user", false, "insert into region_user (id, name) values (:id, 'TEST') returning id",
+            "select coalesce(max(id), 0) from region_user", "delete from region_user where id in (:a, :b)");
+        row("m_program", false, "insert into m_program (id, version) values (:id, '1.0') returning id",
+            "select coalesce(max(id), 0) from m_program", "delete from m_program where id in (:a, :b)");
+        row("databases", false, "insert into databases (id, name) values (:id, 'Тест') returning id",
+            "select coalesce(max(id), 0) from databases", "delete from databases where id in (:a, :b)");
+        row("prychyna", false, "insert into prychyna (id, name) values (:id, 'Тест') returning id",
+            "select coalesce(max(id), 0) from prychyna", "delete from prychyna where id in (:a, :b)");
+        row("tovar_model", false, "insert into tovar_model (id, name) values (:id, 'Тест') returning id",
+            "select coalesce(max(id), 0) from tovar_model", "delete from tovar_model where id in (:a, :b)");
+        row("tovar_type", false, "insert into tovar_type (id, name) values (:id, 'Тест') returning id",
+            "select coalesce(max(id), 0) from tovar_type", "delete from tovar_type where id in (:a, :b)");
+        row("tovar_list", false, "insert into tovar_list (id, name) values (:id, 'Тест') returning id",
+            "select coalesce(max(id), 0) from tovar_list", "delete from tovar_list where id in (:a, :b)");
+        row("firma_prod", false, "insert into firma_prod (id, name) values (:id, 'Тест') returning id",
+            "select coalesce(max(id), 0) from firma_prod", "delete from firma_prod where id in (:a, :b)");
+        row("cust_compleint", false, "insert into cust_compleint (id, caption) values (:id, 'Тест') returning id",
+            "select coalesce(max(id), 0) from cust_compleint", "delete from cust_compleint where id in (:a, :b)");
+        row("sams_when", false, "insert into sams_when (id, name) values (:id, 'Тест') returning id",
+            "select coalesce(max(id), 0) from sams_when", "delete from sams_when where id in (:a, :b)");
+        row("sams_simpt", false, "insert into sams_simpt (id, name) values (:id, 'Тест') returning id",
+            "select coalesce(max(id), 0) from sams_simpt", "delete from sams_simpt where id in (:a, :b)");
+        row("tovar_detal", false, "insert into tovar_detal (id, name) values (:id, 'Тест') returning id",
+            "select coalesce(max(id), 0) from tovar_detal", "delete from tovar_detal where id in (:a, :b)");
     }
+
     void idsComeFromTheTriggers()
     {
         QFETCH(bool, asClient);
         QFETCH(QString, insert);
-        const QString table = QString::fromUtf8(QTest::currentDataTag());
-        const qint64 before = test::adminValue(u"select coalesce(max(id), 0) from "_s + table).toLongLong();
+        QFETCH(QString, lastId);
+        QFETCH(QString, remove);
+        const qint64 before = test::adminValue(lastId).toLongLong();
         QList<qint64> ids;
         int n = 0;
         for (const QVariant &sent : {QVariant(0), QVariant()}) {
@@ -243,7 +265,7 @@ private slots:
         QVERIFY2(ids[0] > before, qPrintable(u"%1 after %2"_s.arg(ids[0]).arg(before)));
         QVERIFY(ids[1] > ids[0]);
         if (!asClient) {
-            test::adminExec(u"delete from %1 where id in (%2, %3)"_s.arg(table).arg(ids[0]).arg(ids[1]));
+            test::adminExec(remove, {{u"a"_s, ids[0]}, {u"b"_s, ids[1]}});
         }
     }
 
