@@ -143,6 +143,11 @@ class TstCentre : public QObject
     db::Connection m_centreConnection{u"centre"_s};
     db::Connection m_reader{u"reader"_s};
     std::unique_ptr<Centre> m_centre;
+    // The last IDs before the suite: the rows it makes are removed after it,
+    // so later suites find the baseline.
+    qint64 m_operations = 0;
+    qint64 m_lines = 0;
+    qint64 m_models = 0;
 
     // Every column of the intake with this number, as the server has it now.
     QVariantMap row(qint64 number, int opercode = 1)
@@ -172,12 +177,26 @@ private slots:
         m_reader.open(test::serverHost(), defaultUser(), defaultPassword());
         db::Connection::main().open(test::serverHost()); // the point's account
         m_centre = std::make_unique<Centre>(m_centreConnection);
+        m_operations = maxId(u"operate"_s);
+        m_lines = maxId(u"rahunok_detal"_s);
+        m_models = test::adminValue(u"select coalesce(max(id), 0) from tovar_list"_s).toLongLong();
         test::adminExec(u"insert into tovar_list (id, name, model_cod, type_cod) select 0, :name, 1, 1 from rdb$database "
                         "where not exists(select 1 from tovar_list where name = :name)"_s,
                         {{u"name"_s, kRefusedModel}});
         test::adminExec(u"create or alter trigger rahunok_detal_centre_refuse for rahunok_detal active before insert position 11 as "
                         "begin if (new.tovar_name = 'Модель, рядок якої відхиляє сервер') then exception e_test_line_refused; end"_s);
         test::adminExec(u"grant usage on exception e_test_line_refused to trigger rahunok_detal_centre_refuse"_s);
+    }
+
+    void cleanupTestCase()
+    {
+        m_centre.reset();
+        m_centreConnection.close();
+        m_reader.close();
+        db::Connection::main().close();
+        test::adminExec(u"delete from rahunok_detal where id > :id"_s, {{u"id"_s, m_lines}});
+        test::adminExec(u"delete from operate where id > :id"_s, {{u"id"_s, m_operations}});
+        test::adminExec(u"delete from tovar_list where id > :id"_s, {{u"id"_s, m_models}});
     }
 
     // The road of one device from the centre's side, with the point's steps

@@ -11,6 +11,7 @@
 #include "tools/rportal-centre/centre.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QMap>
 #include <QTextStream>
 
@@ -68,7 +69,9 @@ const QMap<QString, Command> &commands()
          {u"propose ЗАМОВЛЕННЯ --work ТЕКСТ --price СУМА"_s,
           u"Запропонувати точці ціну робіт: IS_EXECR 2 «На погоджені ціни» і додаткові поля COMMENT4\n"
           "worksize (ТЕКСТ, може мати кілька рядків) та worksize_cina (СУМА); інші поля лишаються як були.\n"
-          "Лише для замовлення в ремонті. Точка бачить суму з власною націнкою і погоджує її."_s,
+          "Лише для замовлення в ремонті. Точка бачить суму з власною націнкою і погоджує її.\n"
+          "Ціну записано так, як її прочитає реєстр точки: ціле число, а з копійками — з десятковим\n"
+          "роздільником робочого місця (кома; інший — лише коли його задає LC_ALL)."_s,
           {u"work="_s, u"price="_s}}},
         {u"finish"_s,
          {u"finish ЗАМОВЛЕННЯ [--reason КОД]... [--amount СУМА] [--parts СУМА] [--to-pay СУМА]"_s,
@@ -351,6 +354,11 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"rportal-centre"_s);
+    // A proposed price is stored as text that the point's register reads in
+    // its own formats; the demo starts the client in Ukrainian ones unless
+    // LC_ALL says otherwise, and so does the centre.
+    if (qEnvironmentVariableIsEmpty("LC_ALL"))
+        rp::Formats::setLocale(QLocale(QLocale::Ukrainian, QLocale::Ukraine));
     QTextStream out(stdout);
     QTextStream err(stderr);
 
