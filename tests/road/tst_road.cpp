@@ -66,6 +66,7 @@ namespace {
 
 const QString kCustomer = u"Дем'янчук Ігор Петрович"_s;
 const QString kPhone = u"067 123-45-67"_s;
+const QString kPhone2 = u"050 765-43-21"_s;
 const QString kComplaint = u"Не вмикається після падіння"_s;
 const QString kWork = u"Заміна дисплейного модуля"_s;
 constexpr qint64 kPriceKopecks = 40000; // 400 грн. of work, as the centre asks it
@@ -84,8 +85,23 @@ void inModal(bool &ran, std::function<void(Window *)> action)
             if (w->isVisible())
                 w->reject();
         });
+        // Keys go to the active window: wait until the modal one is it.
+        if (!QTest::qWaitForWindowActive(w))
+            qWarning("The modal window did not become active");
         action(w);
     });
+}
+
+// The widget's window made active and the focus put in the widget, so that
+// typed keys reach it as the clerk's would.
+void focusOn(QWidget *widget)
+{
+    QWidget *window = widget->window();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        qWarning("The window did not become active");
+    widget->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
 }
 
 // The data row of a grid whose column holds a text; -1 when none.
@@ -139,7 +155,7 @@ class TstRoad : public QObject
     void findInRegister(qint64 number)
     {
         TReestrForm *reg = registerWindow();
-        typeInto(reg->e_n_nakl, QString());
+        focusOn(reg->e_n_nakl);
         reg->e_n_nakl->selectAll();
         typeText(QString::number(number));
         pressKey(Qt::Key_Return);
@@ -323,6 +339,40 @@ private slots:
         for (const QString &v : {kCustomer, imei, kComplaint, u"Nokia 6300"_s})
             QVERIFY2(receiptText.contains(v), qPrintable(v));
 
+        // --- 2a. The intake corrected from the register: another phone number ------------
+        begin();
+        findInRegister(order);
+        QVERIFY(reg->mi_priyom->isEnabled());
+        inModal<counter::Tupdate_pr_f>(ran, [&](counter::Tupdate_pr_f *w) {
+            QCOMPARE(w->e_n_nakl->text(), QString::number(order));
+            QCOMPARE(w->e_client->text(), kCustomer);
+            QCOMPARE(w->e_telefon->text(), kPhone);
+            focusOn(w->e_telefon);
+            w->e_telefon->selectAll();
+            typeText(kPhone2);
+            QTest::mouseClick(w->b_ok, Qt::LeftButton);
+            QVERIFY(!w->isVisible());
+        });
+        reg->mi_priyom->trigger();
+        QVERIFY(ran);
+        noMessages("intake edit");
+        QCOMPARE(m_previews.count, 0);
+        {
+            const Changes c = changes();
+            // The edit writes the sale date as a date: the intake's time of day goes.
+            QVERIFY2(c.summary() == QStringList{u"operate: COMMENT4, DATAPRODAG"_s}, qPrintable(c.details()));
+            const RowChange &r = c.rows.first();
+            QCOMPARE(r.after[u"DATAPRODAG"_s].toDateTime(),
+                     QDateTime(r.before[u"DATAPRODAG"_s].toDateTime().date(), QTime(0, 0)));
+            grid::TAddFields was, now;
+            was.SetText(r.before[u"COMMENT4"_s].toString());
+            now.SetText(r.after[u"COMMENT4"_s].toString());
+            QCOMPARE(now.Values(u"telefon"_s), kPhone2);
+            // Only the phone changed, every other key kept in its place.
+            was.SetValues(u"telefon"_s, kPhone2);
+            QCOMPARE(now.Text(), was.Text());
+        }
+
         // --- 3. A shipment list: the order scanned, the act printed ------------------------
         m_main->findChild<QAction *>(u"mi_spysky"_s)->trigger();
         QVERIFY(listsWindow());
@@ -503,7 +553,8 @@ private slots:
         QCOMPARE(m_previews.count, 1);
         const QString document =
             report::test::pdfText(pdfOf(m_previews.shown, m_dir.filePath(u"issue.pdf"_s))).simplified();
-        for (const QString &v : {QString::number(order), imei, u"460.00"_s, kCustomer})
+        const QString toPay = u"До сплати 460"_s + Formats::decimalSeparator() + u"00 грн."_s;
+        for (const QString &v : {QString::number(order), imei, toPay, kCustomer})
             QVERIFY2(document.contains(v), qPrintable(v));
 
         // --- 9. The financial report; the centre pays it ------------------------------------
@@ -535,8 +586,8 @@ private slots:
         QCOMPARE(rows.ValueByName(u"n_nakl"_s, 0)->AsInt64(), order);
         QCOMPARE(rows.ValueByName(u"model"_s, 0)->AsString(), u"Nokia 6300"_s);
         QCOMPARE(rows.ValueByName(u"vyrobnyk"_s, 0)->AsString(), u"Nokia"_s);
-        QCOMPARE(rows.ValueByName(u"sumav"_s, 0)->AsDouble(), 460.0);
-        QCOMPARE(rows.ValueByName(u"narah"_s, 0)->AsDouble(), 46.0);
+        QCOMPARE(rows.ValueByName(u"sumav"_s, 0)->AsFloat(), 460.0);
+        QCOMPARE(rows.ValueByName(u"narah"_s, 0)->AsFloat(), 46.0);
         QCOMPARE(stat->Label9->text(), u"46.00"_s);
         rp::test::keepPicture(m_main.get(), u"road_statistics"_s);
         QCOMPARE(changes().summary(), QStringList());
