@@ -119,6 +119,7 @@ struct Field
     QStringList answers{};      // messages the window gives whatever is typed
     std::function<Attempt(const QString &)> enter;
     int holds = 0;              // the field itself takes no more characters than this (0: any)
+    QString table = u"operate"_s; // where a save writes its one row (empty: not in the database)
 };
 
 // Runs an action between two snapshots of the database.
@@ -267,6 +268,18 @@ class TstTextFields : public QObject
              [](const QVariantMap &row) { return firstLine(row[u"COMMENT"_s].toString()); }},
             {u"m_comment2"_s, u"Стан пристрою"_s, width::Comment2, &TIntakeFormBase::m_comment2, nullptr,
              column(u"COMMENT2"_s)},
+            {u"e_ab_cod"_s, u"АБ код"_s, width::AbCod, nullptr, &TIntakeFormBase::e_ab_cod, column(u"AB_COD"_s)},
+            {u"e_bg_cod"_s, u"БЖ код"_s, width::BgCod, nullptr, &TIntakeFormBase::e_bg_cod, column(u"BG_COD"_s)},
+            {u"e_vartist"_s, u"Вартість виробу"_s, width::Comment4, nullptr, &TIntakeFormBase::e_vartist,
+             comment4Key(u"vartist"_s)},
+            {u"e_firma_adres"_s, u"Адреса фірми"_s, width::Comment4, nullptr, &TIntakeFormBase::e_firma_adres,
+             comment4Key(u"firma_adres"_s)},
+            {u"e_firma_town"_s, u"Місто фірми"_s, width::Comment4, nullptr, &TIntakeFormBase::e_firma_town,
+             comment4Key(u"firma_town"_s)},
+            {u"e_firma_telefon"_s, u"Телефон фірми"_s, width::Comment4, nullptr, &TIntakeFormBase::e_firma_telefon,
+             comment4Key(u"firma_telefon"_s)},
+            {u"e_mail"_s, u"e-mail"_s, width::Comment4, nullptr, &TIntakeFormBase::e_mail, comment4Key(u"mail"_s)},
+            {u"e_fax"_s, u"fax"_s, width::Comment4, nullptr, &TIntakeFormBase::e_fax, comment4Key(u"fax"_s)},
         };
         for (const IntakeText &t : intakeTexts) {
             m_fields.insert(u"intake/"_s + t.field,
@@ -278,6 +291,9 @@ class TstTextFields : public QObject
                                  return intakeEdit(t.memo, t.line, text, t.read);
                              }});
         }
+        // At the intake the codes take ten characters at most, as typed.
+        m_fields[u"intake/e_ab_cod"_s].holds = 10;
+        m_fields[u"intake/e_bg_cod"_s].holds = 10;
         // The edit keeps the stored notes as they are: no version line.
         m_fields[u"intake edit/m_comment1"_s].maxLength = width::Comment;
 
@@ -391,6 +407,8 @@ class TstTextFields : public QObject
                              });
                          },
                          30});
+        m_fields[u"user info/e_new_p"_s].table = u"region_user"_s;
+        m_fields[u"parts portal/Memo1"_s].table.clear();
     }
 
 private slots:
@@ -446,6 +464,10 @@ private slots:
             QVERIFY(a.stored.has_value());
             QCOMPARE(a.stored->size(), text.size());
             QVERIFY(*a.stored == text);
+            // One row of the window's table and nothing else.
+            QCOMPARE(a.changes.rows.size(), f.table.isEmpty() ? 0 : 1);
+            for (const rp::test::RowChange &c : a.changes.rows)
+                QCOMPARE(c.table, f.table);
             return;
         }
         // Refused before sending: one message naming the field, nothing written.
