@@ -192,6 +192,29 @@ class TstRoad : public QObject
         return number;
     }
 
+    // A list the point saved: its row with its one line, its number taken,
+    // nothing else.
+    void checkListSaved(const Changes &c, qint64 number, int optype, qint64 order, double total)
+    {
+        QCOMPARE(c.summary(), (QStringList{u"operate +"_s, u"rahunok_detal +"_s, u"rahunok_nakl_gen +1"_s}));
+        const RowChange added = c.of(u"operate"_s, RowChange::Added).first();
+        const QVariantMap &list = added.after;
+        QCOMPARE(list[u"N_NAKL"_s].toLongLong(), number);
+        QCOMPARE(list[u"OPERCODE"_s].toInt(), 6);
+        QCOMPARE(list[u"OPTYPE"_s].toInt(), optype);
+        QCOMPARE(list[u"IS_EXECR"_s].toInt(), 1);
+        QCOMPARE(list[u"IS_EXECV"_s].toInt(), 0);
+        QCOMPARE(list[u"REGION_USER_IN"_s].toLongLong(), m_account.id);
+        QCOMPARE(list[u"CLIENT_NAME"_s].toString(), m_point);
+        QCOMPARE(list[u"SUMA"_s].toDouble(), total);
+        const QVariantMap line = c.of(u"rahunok_detal"_s, RowChange::Added).first().after;
+        QCOMPARE(line[u"RELCOD"_s].toLongLong(), added.id);
+        QCOMPARE(line[u"N_NAKL"_s].toLongLong(), order);
+        QCOMPARE(line[u"TOVAR_NAME"_s].toString(), u"Nokia 6300"_s);
+        if (total > 0)
+            QCOMPARE(line[u"CINA"_s].toDouble(), total);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -379,23 +402,9 @@ private slots:
         begin();
         const qint64 shipment = makeList(false, order);
         noMessages("shipment list");
-        {
-            const Changes c = changes();
-            QCOMPARE(c.summary(), (QStringList{u"operate +"_s, u"rahunok_detal +"_s, u"rahunok_nakl_gen +1"_s}));
-            const QVariantMap list = c.of(u"operate"_s, RowChange::Added).first().after;
-            QCOMPARE(list[u"N_NAKL"_s].toLongLong(), shipment);
-            QCOMPARE(list[u"OPERCODE"_s].toInt(), 6);
-            QCOMPARE(list[u"OPTYPE"_s].toInt(), 1);
-            QCOMPARE(list[u"IS_EXECR"_s].toInt(), 1);
-            QCOMPARE(list[u"IS_EXECV"_s].toInt(), 0);
-            QCOMPARE(list[u"REGION_USER_IN"_s].toLongLong(), m_account.id);
-            QCOMPARE(list[u"CLIENT_NAME"_s].toString(), m_point);
-            QCOMPARE(list[u"SUMA"_s].toDouble(), 0.0);
-            const QVariantMap line = c.of(u"rahunok_detal"_s, RowChange::Added).first().after;
-            QCOMPARE(line[u"RELCOD"_s].toLongLong(), c.of(u"operate"_s, RowChange::Added).first().id);
-            QCOMPARE(line[u"N_NAKL"_s].toLongLong(), order);
-            QCOMPARE(line[u"TOVAR_NAME"_s].toString(), u"Nokia 6300"_s);
-        }
+        checkListSaved(changes(), shipment, 1, order, 0);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(m_previews.count, 1);
         const QString act = report::test::pdfText(pdfOf(m_previews.shown, m_dir.filePath(u"act.pdf"_s))).simplified();
         for (const QString &v : {QString::number(shipment), QString::number(order), imei, u"Nokia 6300"_s})
@@ -561,15 +570,9 @@ private slots:
         begin();
         const qint64 financial = makeList(true, order);
         noMessages("financial report");
-        {
-            const Changes c = changes();
-            QCOMPARE(c.summary(), (QStringList{u"operate +"_s, u"rahunok_detal +"_s, u"rahunok_nakl_gen +1"_s}));
-            const QVariantMap list = c.of(u"operate"_s, RowChange::Added).first().after;
-            QCOMPARE(list[u"N_NAKL"_s].toLongLong(), financial);
-            QCOMPARE(list[u"OPTYPE"_s].toInt(), 3);
-            QCOMPARE(list[u"SUMA"_s].toDouble(), 460.0);
-            QCOMPARE(c.of(u"rahunok_detal"_s, RowChange::Added).first().after[u"CINA"_s].toDouble(), 460.0);
-        }
+        checkListSaved(changes(), financial, 3, order, 460.0);
+        if (QTest::currentTestFailed())
+            return;
         begin();
         m_centre->markPaid(financial);
         QCOMPARE(changes().summary(), QStringList{u"operate: DATA_PROPLAT, IS_EXECV"_s});
