@@ -548,6 +548,7 @@ void TIntakeFormBase::PrintReceipt(const QString &povtor)
 {
     m_printed = Fields();
     m_printedNotes = povtor;
+    m_report.SetArchive({ArchiveKind::Order, userContext().DB_COD, m_printed.orderNumber});
     runTemplate(m_report, receiptTemplate(userContext().GROUP_COD));
 }
 

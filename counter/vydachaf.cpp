@@ -451,6 +451,7 @@ bool Tvydachaf::saveIssue()
 
 void Tvydachaf::print(const QString &templateName)
 {
+    m_report.SetArchive({ArchiveKind::Order, userContext().DB_COD, e_n_nakl->text()});
     runTemplate(m_report, templateName);
 }
 

@@ -78,6 +78,7 @@ void addLineColumns(grid::TMGView *view, const QString &dateColumn)
 
 bool ListAct::Print(int optype)
 {
+    m_report.SetArchive({ArchiveKind::List, userContext().DB_COD, Number});
     return runTemplate(m_report, actTemplate(optype));
 }
 

@@ -9,7 +9,9 @@
 #include "platform/dayserial.h"
 #include "platform/formats.h"
 #include "platform/messages.h"
+#include "reports/archivewindow.h"
 #include "session/operationstatus.h"
+#include "session/usercontext.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -183,6 +185,13 @@ void TSpisokForm::buildGrid()
     connect(mi_view, &QAction::triggered, this, [this] { rp::guarded([this] { ViewList(); }, this); });
     connect(mi_new, &QAction::triggered, this, [this] { rp::guarded([this] { NewList(); }, this); });
     connect(mi_confirm, &QAction::triggered, this, [this] { rp::guarded([this] { ConfirmReceipt(); }, this); });
+    mi_documents = PopupMenu1->addAction(u"Документи списку"_s);
+    mi_documents->setObjectName(u"mi_documents"_s);
+    connect(mi_documents, &QAction::triggered, this, [this] { rp::guarded([this] { OpenDocuments(); }, this); });
+    connect(PopupMenu1, &QMenu::aboutToShow, this, [this] {
+        const int row = currentDataRow();
+        mi_documents->setEnabled(row >= 0 && rp::DocumentArchive::hasDocuments(listDocuments(row)));
+    });
     View->SetPopupMenu(PopupMenu1);
     View->Loaded();
     for (const SortKey &k : sortKeys())
@@ -352,6 +361,18 @@ void TSpisokForm::ViewList()
     TViewSpisokForm view(this, data.ValueByName(u"n_nakl"_s, row)->AsString(),
                          data.ValueByName(u"optype"_s, row)->AsString());
     view.exec();
+}
+
+rp::ArchivePlace TSpisokForm::listDocuments(int row) const
+{
+    return {rp::ArchiveKind::List, userContext().DB_COD, View->Data().ValueByName(u"n_nakl"_s, row)->AsString()};
+}
+
+void TSpisokForm::OpenDocuments()
+{
+    const int row = currentDataRow();
+    if (row >= 0)
+        rp::showArchive(this, listDocuments(row), u"Документи списку"_s);
 }
 
 void TSpisokForm::NewList()

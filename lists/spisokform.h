@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lists/listdata.h"
+#include "reports/archive.h"
 
 #include <QList>
 #include <QPixmap>
@@ -45,6 +46,7 @@ public:
     QAction *mi_view;
     QAction *mi_new;
     QAction *mi_confirm;
+    QAction *mi_documents;
 
     // The window's image list; image 0 is the list icon.
     const QList<QPixmap> &Images() const { return m_images; }
@@ -56,6 +58,7 @@ public:
     void ViewList();       // double-click, "Переглянути вміст"
     void NewList();        // Button2, "Сформувати відправку"
     void ConfirmReceipt(); // "Підтвердити отримання"
+    void OpenDocuments();  // "Документи списку": the list's kept acts
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -64,6 +67,7 @@ private:
     void buildGrid();
     void showCount();
     int currentDataRow() const;
+    rp::ArchivePlace listDocuments(int row) const;
     void ensureSortKey(const QString &column);
     void runSearch(const std::function<void()> &search);
     bool loadChunk();

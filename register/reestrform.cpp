@@ -9,6 +9,7 @@
 #include "register/pogodform.h"
 #include "register/registerdraw.h"
 #include "register/remontform.h"
+#include "reports/archivewindow.h"
 #include "session/operationstatus.h"
 #include "session/usercontext.h"
 
@@ -255,6 +256,7 @@ void TReestrForm::buildMenu()
     PopupMenu1->addSeparator();
     IMEI1 = add(u"IMEI1"_s, u"Рух IMEI"_s, true, &TReestrForm::ImeiMovement);
     N1 = add(u"N1"_s, u"Погодити ціну"_s, true, &TReestrForm::ApprovePrice);
+    mi_documents = add(u"mi_documents"_s, u"Документи замовлення"_s, false, &TReestrForm::OpenDocuments);
     connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { UpdateMenu(); });
 }
 
@@ -541,6 +543,7 @@ void TReestrForm::UpdateMenu()
     const bool rows = HasSelection() && !Filling();
     mi_priyom->setEnabled(rows);
     IMEI1->setEnabled(rows);
+    mi_documents->setEnabled(rows && rp::DocumentArchive::hasDocuments(orderDocuments()));
     if (!rows) {
         mi_remont->setEnabled(false);
         mi_vydacha->setEnabled(false);
@@ -605,6 +608,17 @@ void TReestrForm::ApprovePrice()
 {
     if (HasSelection())
         TPogodForm::Open(this, *this);
+}
+
+rp::ArchivePlace TReestrForm::orderDocuments()
+{
+    return {rp::ArchiveKind::Order, userContext().DB_COD, ValueByName(u"n_nakl"_s)->AsString()};
+}
+
+void TReestrForm::OpenDocuments()
+{
+    if (HasSelection())
+        rp::showArchive(this, orderDocuments(), u"Документи замовлення"_s);
 }
 
 void TReestrForm::AddIntake()

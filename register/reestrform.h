@@ -1,6 +1,7 @@
 #pragma once
 
 #include "register/registersearch.h"
+#include "reports/archive.h"
 #include "session/windowlinks.h"
 
 #include <QWidget>
@@ -61,6 +62,7 @@ public:
     QAction *mi_vydacha;
     QAction *IMEI1;
     QAction *N1;
+    QAction *mi_documents;
     QStatusBar *StatusBar1;
     QLabel *Panel(int index) const { return m_panels[index]; }
 
@@ -84,6 +86,7 @@ public:
     void OpenIssue();
     void ImeiMovement();
     void ApprovePrice();
+    void OpenDocuments(); // "Документи замовлення": the order's kept documents
     void AddIntake();
     void EditNorms();
     // Updates the context menu's items for the current row (on its opening).
@@ -116,6 +119,7 @@ private:
     void updateStuckCaption();
     int dataRow() const;
     void notReady(const QString &what);
+    rp::ArchivePlace orderDocuments();
     // A window of the counter through its opener, or the word that it is
     // not there yet.
     void openCounterWindow(const std::function<void(QWidget *)> &opener, const QString &caption);

@@ -1,5 +1,6 @@
 #include "reports/report.h"
 
+#include "platform/clock.h"
 #include "platform/formats.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
@@ -67,7 +68,19 @@ bool Report::ShowReport()
         showMessage(error, u"Помилка"_s, MsgIcon::Error, MsgButtons::Ok, m_window);
         return false;
     }
-    report::PreviewWindow preview(m_window);
+    if (m_archive) {
+        QString folder;
+        if (!DocumentArchive::keep(m_prepared, m_fileName, *m_archive, Clock::now(), &folder, &error))
+            showMessage(u"Документ не збережено в папці %1: %2."_s.arg(folder, error), u"Увага"_s, MsgIcon::Warning,
+                        MsgButtons::Ok, m_window);
+    }
+    showPreparedReport(m_prepared, m_window);
+    return true;
+}
+
+void showPreparedReport(const report::PreparedReport &prepared, QWidget *parent)
+{
+    report::PreviewWindow preview(parent);
     report::PreviewWindow::Services services;
     services.message = [&preview](const QString &text, bool isError) {
         showMessage(text, isError ? u"Помилка"_s : u"Увага"_s, isError ? MsgIcon::Error : MsgIcon::Information,
@@ -80,9 +93,8 @@ bool Report::ShowReport()
         return getOpenFileName(&preview, caption, {}, filter);
     };
     preview.setServices(services);
-    preview.setReport(m_prepared);
+    preview.setReport(prepared);
     report::PreviewWindow::showPreview(preview);
-    return true;
 }
 
 bool runTemplate(Report &report, const QString &relativeName)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/error.h"
+#include "reports/archive.h"
 #include "reports/engine/preparedreport.h"
 #include "reports/engine/reportengine.h"
 
@@ -8,6 +9,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -79,8 +81,14 @@ public:
 
     // Prepares the report and shows its preview. An error while preparing
     // is shown in a message box with the error icon and no preview opens;
-    // false then.
+    // false then. With an archive place set, the prepared report is kept
+    // there first; a failure to keep it is told and the preview opens all
+    // the same.
     bool ShowReport();
+
+    // Where ShowReport keeps what it prepares (the order, list or user the
+    // document belongs to); nothing is kept without it.
+    void SetArchive(const ArchivePlace &place) { m_archive = place; }
 
     // Prepares without showing (the preview, the command-line renderer and
     // tests use it). False with the reason in error.
@@ -94,7 +102,12 @@ private:
     report::ReportEngine m_engine;
     report::PreparedReport m_prepared;
     QString m_fileName;
+    std::optional<ArchivePlace> m_archive;
 };
+
+// The preview of a prepared report, with the program's message and file
+// dialogs; the archive's documents reopen in it.
+void showPreparedReport(const report::PreparedReport &prepared, QWidget *parent);
 
 // The three steps every window takes: the program's folder followed by the
 // relative name (letter case ignored, "\Source\x.frf"), load, show.

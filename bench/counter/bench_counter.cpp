@@ -205,7 +205,9 @@ QStringList generatedImeis(int n)
     QStringList out;
     QSqlQuery q(raw());
     raw().transaction();
-    q.exec(u"select first %1 ime from imetable where ime starting with '9' and char_length(ime) = 8 order by id desc"_s.arg(n));
+    q.prepare(u"select first (:n) ime from imetable where ime starting with '9' and char_length(ime) = 8 order by id desc"_s);
+    q.bindValue(u":n"_s, n);
+    q.exec();
     while (q.next()) {
         const QString body = q.value(0).toString() + u"123456"_s;
         out << body + QString::number(luhnDigit(body));

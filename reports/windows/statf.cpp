@@ -243,6 +243,7 @@ void Tstatf::Print()
                                 rp::MsgButtons::Ok, this);
                 return;
             }
+            m_report.SetArchive({rp::ArchiveKind::Statistics, userContext().DB_COD, userContext().ID});
             rp::runTemplate(m_report, u"\\Source\\zvit.frf"_s);
         },
         this);

@@ -183,9 +183,9 @@ QVariantMap operationRow(qint64 id)
     return row;
 }
 
-qint64 operationCount(const QString &where, const QVariantMap &binds)
+qint64 operationCount(const QString &countStatement, const QVariantMap &binds)
 {
-    return rp::test::adminValue(u"select count(*) from operate where "_s + where, binds).toLongLong();
+    return rp::test::adminValue(countStatement, binds).toLongLong();
 }
 
 // --- Windows ------------------------------------------------------------------------

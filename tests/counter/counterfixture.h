@@ -100,7 +100,7 @@ QString freshImei(const QString &prefix);
 
 // Every column of an OPERATE row, by upper-case name.
 QVariantMap operationRow(qint64 id);
-qint64 operationCount(const QString &where, const QVariantMap &binds = {});
+qint64 operationCount(const QString &countStatement, const QVariantMap &binds = {});
 
 // The previews the windows show, recorded instead of opened.
 class Previews

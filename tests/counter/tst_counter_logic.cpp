@@ -283,7 +283,7 @@ private slots:
         const SaveOutcome out = saver.Save(f, af, true, userContext(), QDateTime::currentDateTime());
         QCOMPARE(out.kind, SaveOutcome::CheckFailed);
         QCOMPARE(out.checkLines.mid(2), QStringList{u"Модель"_s});
-        QCOMPARE(operationCount(u"n_nakl = :n"_s, {{u"n"_s, f.orderNumber.toLongLong()}}), 0);
+        QCOMPARE(operationCount(u"select count(*) from operate where n_nakl = :n"_s, {{u"n"_s, f.orderNumber.toLongLong()}}), 0);
     }
 
     // "Автодрук" refuses a second open intake of the IMEI and names the first;
@@ -300,7 +300,7 @@ private slots:
         QCOMPARE(out.kind, SaveOutcome::Duplicate);
         QCOMPARE(out.duplicateNumber, open.number);
         QCOMPARE(out.duplicateDate, Formats::dateTimeToText(QDateTime(QDate(2026, 1, 5), QTime(9, 0))));
-        QCOMPARE(operationCount(u"ime = :i"_s, {{u"i"_s, f.imei}}), 1);
+        QCOMPARE(operationCount(u"select count(*) from operate where ime = :i"_s, {{u"i"_s, f.imei}}), 1);
         QCOMPARE(duplicateQuestion(f.imei, open.number, out.duplicateDate),
                  u"Увага!!! Замовлення з IMEI : "_s + f.imei + u" вже існує!\n\r№:"_s + QString::number(open.number)
                      + u" від "_s + out.duplicateDate
@@ -310,7 +310,7 @@ private slots:
         out = saver.Save(f, af, false, userContext(), QDateTime::currentDateTime());
         QCOMPARE(out.kind, SaveOutcome::Saved);
         QCOMPARE(out.notesSent, u"RPortal.v3.8"_s); // no repeat history on this path
-        QCOMPARE(operationCount(u"ime = :i and state = 0"_s, {{u"i"_s, f.imei}}), 2);
+        QCOMPARE(operationCount(u"select count(*) from operate where ime = :i and state = 0"_s, {{u"i"_s, f.imei}}), 2);
     }
 
     // Texts a column cannot hold are named before anything is sent.
@@ -346,7 +346,7 @@ private slots:
         const SaveOutcome out = saver.Save(f, af, true, userContext(), QDateTime::currentDateTime());
         QCOMPARE(out.kind, SaveOutcome::Refused);
         QCOMPARE(out.problem, message);
-        QCOMPARE(operationCount(u"n_nakl = :n"_s, {{u"n"_s, f.orderNumber.toLongLong()}}), 0);
+        QCOMPARE(operationCount(u"select count(*) from operate where n_nakl = :n"_s, {{u"n"_s, f.orderNumber.toLongLong()}}), 0);
     }
 
     // A device known at two points, by IMEI and by serial: open intakes

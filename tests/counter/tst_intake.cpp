@@ -461,7 +461,7 @@ private slots:
         QCOMPARE(m_messages->texts().size(), 1);
         QVERIFY(m_messages->texts().first().startsWith(u"Cannot open file "_s));
         QVERIFY(!w->isVisible());
-        QCOMPARE(operationCount(u"n_nakl = :n"_s, {{u"n"_s, number.toLongLong()}}), 1);
+        QCOMPARE(operationCount(u"select count(*) from operate where n_nakl = :n"_s, {{u"n"_s, number.toLongLong()}}), 1);
         QCOMPARE(m_register->enables, 1);
     }
 
@@ -556,10 +556,10 @@ private slots:
         QCOMPARE(m_previews.count, 0);
         if (!autoPrint) {
             QVERIFY(m_messages->texts().isEmpty());
-            QCOMPARE(operationCount(u"ime = :i and state = 0"_s, {{u"i"_s, imei}}), 2);
+            QCOMPARE(operationCount(u"select count(*) from operate where ime = :i and state = 0"_s, {{u"i"_s, imei}}), 2);
             return;
         }
-        QCOMPARE(operationCount(u"ime = :i"_s, {{u"i"_s, imei}}), 1);
+        QCOMPARE(operationCount(u"select count(*) from operate where ime = :i"_s, {{u"i"_s, imei}}), 1);
         QCOMPARE(m_messages->messages().first().caption, u"Помилка"_s);
         QVERIFY(m_messages->texts().first().startsWith(u"Увага!!! Замовлення з IMEI : "_s + imei));
         if (answer == int(MsgResult::No)) {
@@ -619,7 +619,7 @@ private slots:
         const QString number = w->e_n_nakl->text();
         QTest::mouseClick(w->b_ok, Qt::LeftButton);
         QCOMPARE(m_messages->texts(), QStringList{u"Поле «Клієнт» містить символи, яких не можна зберегти"_s});
-        QCOMPARE(operationCount(u"n_nakl = :n"_s, {{u"n"_s, number.toLongLong()}}), 0);
+        QCOMPARE(operationCount(u"select count(*) from operate where n_nakl = :n"_s, {{u"n"_s, number.toLongLong()}}), 0);
         QCOMPARE(w->e_client->text(), u"Лі 李"_s);
         QVERIFY(w->isVisible());
         QVERIFY(w->b_ok->isEnabled());

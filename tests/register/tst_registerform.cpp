@@ -5,11 +5,14 @@
 #include "grid/view/vaedit.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
+#include "platform/paths.h"
 #include "register/normsform.h"
 #include "register/pogodform.h"
 #include "register/reestrform.h"
 #include "register/registerdraw.h"
 #include "register/remontform.h"
+#include "reports/archivewindow.h"
+#include "session/usercontext.h"
 #include "session/windowlinks.h"
 #include "tests/register/registertest.h"
 
@@ -23,7 +26,10 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <optional>
 #include <QTimer>
@@ -225,7 +231,9 @@ private slots:
         QVERIFY(items[3]->isSeparator());
         QCOMPARE(items[4]->text(), u"Рух IMEI"_s);
         QCOMPARE(items[5]->text(), u"Погодити ціну"_s);
-        QVERIFY(items[6]->isSeparator());
+        QCOMPARE(items[6]->text(), u"Документи замовлення"_s);
+        QVERIFY(!items[6]->isEnabled());
+        QVERIFY(items[7]->isSeparator());
         QVERIFY(w.View->CommandAction(u"copy"_s)->isVisible());
         QVERIFY(!w.View->CommandAction(u"delete_row"_s)->isVisible());
         QVERIFY(!w.View->CommandAction(u"property"_s)->isVisible());
@@ -549,6 +557,47 @@ private slots:
         QTRY_VERIFY(w.PopupMenu1->isVisible());
         QVERIFY(w.N1->isEnabled());
         w.PopupMenu1->hide();
+    }
+
+    // "Документи замовлення" only for an order with kept documents; it
+    // lists them for the selected row's number.
+    void documentsItem()
+    {
+        QTemporaryDir data;
+        const QString before = userDataDir();
+        setUserDataDir(data.path());
+        auto restore = qScopeGuard([&] { setUserDataDir(before); });
+        Window x;
+        TReestrForm &w = x.w;
+        x.filter(0);
+        x.select(102);
+        w.UpdateMenu();
+        QVERIFY(!w.mi_documents->isEnabled());
+
+        report::PreparedReport receipt;
+        receipt.pages << report::PreparedPage();
+        QString folder, error;
+        QVERIFY2(DocumentArchive::keep(receipt, u"gartalon.frf"_s, {ArchiveKind::Order, userContext().DB_COD, u"102"_s},
+                                       QDateTime(QDate(2026, 3, 2), QTime(9, 0)), &folder, &error),
+                 qPrintable(error));
+        w.UpdateMenu();
+        QVERIFY(w.mi_documents->isEnabled());
+        x.select(105);
+        w.UpdateMenu();
+        QVERIFY(!w.mi_documents->isEnabled());
+
+        x.select(102);
+        w.UpdateMenu();
+        QString title;
+        int rows = 0;
+        test::whenModal<TArchiveForm>([&](TArchiveForm *form) {
+            title = form->windowTitle();
+            rows = form->View->topLevelItemCount();
+            form->reject();
+        });
+        w.mi_documents->trigger();
+        QCOMPARE(title, u"Документи замовлення №102"_s);
+        QCOMPARE(rows, 1);
     }
 
     // Item 1 on an intake-stage row: refused below level 2, an empty

@@ -2,6 +2,7 @@
 
 #include "db/connection.h"
 #include "db/query.h"
+#include "platform/paths.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,11 +12,35 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// What the program keeps for its user (exports, printed documents) goes to
+// a folder of this test process, never into the home folder of whoever
+// runs the tests; a test that resets the folder gets Qt's test location.
+QTemporaryDir *g_userData = nullptr;
+
+void useScratchUserData()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    g_userData = new QTemporaryDir(QDir::tempPath() + u"/rportal-user-XXXXXX"_s);
+    rp::setUserDataDir(g_userData->path());
+    qAddPostRoutine([] {
+        delete g_userData;
+        g_userData = nullptr;
+    });
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(useScratchUserData)
 
 namespace rp::test {
 
