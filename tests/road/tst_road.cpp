@@ -29,6 +29,7 @@
 #include "register/reestrform.h"
 #include "register/registerdraw.h"
 #include "register/repairwindows.h"
+#include "reports/archive.h"
 #include "reports/engine/pagepainter.h"
 #include "reports/windows/statf.h"
 #include "session/usercontext.h"
@@ -361,6 +362,8 @@ private slots:
         const QString receiptText = report::test::pdfText(receipt).simplified();
         for (const QString &v : {kCustomer, imei, kComplaint, u"Nokia 6300"_s})
             QVERIFY2(receiptText.contains(v), qPrintable(v));
+        const ArchivePlace orderPlace{ArchiveKind::Order, userContext().DB_COD, QString::number(order)};
+        QCOMPARE(DocumentArchive::documents(orderPlace).size(), 1); // the receipt kept with its order
 
         // --- 2a. The intake corrected from the register: another phone number ------------
         begin();
@@ -409,6 +412,7 @@ private slots:
         const QString act = report::test::pdfText(pdfOf(m_previews.shown, m_dir.filePath(u"act.pdf"_s))).simplified();
         for (const QString &v : {QString::number(shipment), QString::number(order), imei, u"Nokia 6300"_s})
             QVERIFY2(act.contains(v), qPrintable(v));
+        QVERIFY(DocumentArchive::hasDocuments({ArchiveKind::List, userContext().DB_COD, QString::number(shipment)}));
 
         // --- 4. The centre takes the phone into repair and proposes a cost ------------------
         begin();
@@ -565,6 +569,7 @@ private slots:
         const QString toPay = u"До сплати 460"_s + Formats::decimalSeparator() + u"00 грн."_s;
         for (const QString &v : {QString::number(order), imei, toPay, kCustomer})
             QVERIFY2(document.contains(v), qPrintable(v));
+        QCOMPARE(DocumentArchive::documents(orderPlace).size(), 2); // and the document beside it
 
         // --- 9. The financial report; the centre pays it ------------------------------------
         begin();
