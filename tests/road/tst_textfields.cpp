@@ -15,6 +15,7 @@
 #include "counter/vydachaf.h"
 #include "db/connection.h"
 #include "grid/addfields.h"
+#include "grid/view/mgview.h"
 #include "grid/view/vaedit.h"
 #include "lists/newspisokform.h"
 #include "lists/spisokform.h"
@@ -215,9 +216,17 @@ class TstTextFields : public QObject
     }
 
     // --- The register's searches -------------------------------------------------------------
+    // An operation holding the text where the search looks (when it fits
+    // there), then the search: the text read back from the row it found.
     Attempt registerSearch(const std::function<QWidget *(TReestrForm &)> &field, reestr::SearchKind kind,
-                           const QString &text)
+                           const std::function<void(Operation &, const QString &)> &put, int width, const QString &text)
     {
+        std::optional<Stored> s;
+        if (put && counter::fitsColumn(text, width)) {
+            Operation op{.imei = freshImei(u"356789"_s)};
+            put(op, text);
+            s = insertOperation(op);
+        }
         TReestrForm w;
         w.show();
         QWidget *f = field(w);
@@ -225,10 +234,15 @@ class TstTextFields : public QObject
             paste(line, text);
         else
             paste(static_cast<grid::TVAEdit *>(f), text);
-        return around([&] {
+        Attempt a = around([&] {
             w.SearchField(kind);
             QTRY_VERIFY(!w.Filling());
         });
+        grid::TMemoryGrid &rows = w.View->Data();
+        for (int r = 0; s && r < rows.RowCount(); ++r)
+            if (rows.ValueByName(u"id"_s, r)->AsString().toLongLong() == s->id)
+                a.stored = text;
+        return a;
     }
 
     void addFields()
@@ -325,21 +339,33 @@ class TstTextFields : public QObject
                          }});
 
         // The register's searches send the text as typed; what cannot be in a column finds nothing.
-        auto search = [this](reestr::SearchKind kind, std::function<QWidget *(TReestrForm &)> field) {
-            return [this, kind, field](const QString &text) { return registerSearch(field, kind, text); };
+        auto search = [this](reestr::SearchKind kind, QWidget *(*field)(TReestrForm &),
+                             std::function<void(Operation &, const QString &)> put, int width) {
+            return [=, this](const QString &text) { return registerSearch(field, kind, put, width, text); };
         };
+        // The customer's name is looked for inside the additional fields.
+        const int clientRoom = width::Comment4 - 100;
         m_fields.insert(u"register/e_client"_s,
-                        {u"Клієнт"_s, 0, false, {},
-                         search(reestr::SearchKind::Customer, [](TReestrForm &w) -> QWidget * { return w.e_client; })});
+                        {u"Клієнт"_s, clientRoom, false, {},
+                         search(reestr::SearchKind::Customer, [](TReestrForm &w) -> QWidget * { return w.e_client; },
+                                [](Operation &op, const QString &t) {
+                                    grid::TAddFields af;
+                                    af.SetValues(u"client"_s, t);
+                                    op.comment4 = af.Text();
+                                },
+                                clientRoom)});
         m_fields.insert(u"register/e_ime"_s,
-                        {u"IMEI"_s, 0, false, {},
-                         search(reestr::SearchKind::Imei, [](TReestrForm &w) -> QWidget * { return w.e_ime; })});
+                        {u"IMEI"_s, width::Ime, false, {},
+                         search(reestr::SearchKind::Imei, [](TReestrForm &w) -> QWidget * { return w.e_ime; },
+                                [](Operation &op, const QString &t) { op.imei = t; }, width::Ime)});
         m_fields.insert(u"register/e_serial"_s,
-                        {u"Serial"_s, 0, false, {},
-                         search(reestr::SearchKind::Serial, [](TReestrForm &w) -> QWidget * { return w.e_serial; })});
+                        {u"Serial"_s, width::Serial, false, {},
+                         search(reestr::SearchKind::Serial, [](TReestrForm &w) -> QWidget * { return w.e_serial; },
+                                [](Operation &op, const QString &t) { op.serial = t; }, width::Serial)});
         m_fields.insert(u"register/e_n_nakl"_s,
                         {u"№ накл."_s, 0, false, {},
-                         search(reestr::SearchKind::Number, [](TReestrForm &w) -> QWidget * { return w.e_n_nakl; })});
+                         search(reestr::SearchKind::Number, [](TReestrForm &w) -> QWidget * { return w.e_n_nakl; }, {},
+                                0)});
 
         m_fields.insert(u"lists/VAEdit1"_s, {u"№ Накладної"_s, 0, false, {}, [](const QString &text) {
                                                   TSpisokForm w;
@@ -457,6 +483,9 @@ private slots:
             for (const QString &m : messages.texts())
                 QVERIFY2(f.answers.contains(m), qPrintable(m));
             QVERIFY2(a.changes.rows.isEmpty(), qPrintable(changed));
+            // Where the search compares texts, it finds the one typed, as typed.
+            if (f.maxLength > 0 && fits)
+                QCOMPARE(a.stored, std::optional<QString>(text));
             return;
         }
         if (fits) {
