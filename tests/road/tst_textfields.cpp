@@ -380,11 +380,25 @@ class TstTextFields : public QObject
                                                      paste(w.VAEdit1, text);
                                                      return around([&] { w.AddOrder(); });
                                                  }});
-        m_fields.insert(u"parts portal/VAEdit1"_s, {u"Пошук"_s, 0, false, {}, [](const QString &text) {
+        // A part named as typed is found by its name.
+        m_fields.insert(u"parts portal/VAEdit1"_s, {u"Пошук"_s, 200, false, {}, [](const QString &text) {
+                                                         const bool fits = counter::fitsColumn(text, 200);
+                                                         if (fits)
+                                                             rp::test::adminExec(
+                                                                 u"insert into tovar_detal (id, partnumber, name, model_cod) "
+                                                                 "values (975001, 'TXT-1', :name, 1)"_s,
+                                                                 {{u"name"_s, text}});
                                                          Tzapchform w;
                                                          w.show();
                                                          paste(w.VAEdit1, text);
-                                                         return around([&] { w.Search(); });
+                                                         Attempt a = around([&] { w.Search(); });
+                                                         grid::TMemoryGrid &found = w.V1->Data();
+                                                         for (int r = 0; r < found.RowCount(); ++r)
+                                                             if (found.ValueByName(u"id"_s, r)->AsString() == u"975001"_s)
+                                                                 a.stored = found.ValueByName(u"name"_s, r)->AsString();
+                                                         if (fits)
+                                                             rp::test::adminExec(u"delete from tovar_detal where id = 975001"_s);
+                                                         return a;
                                                      }});
         // The parts order waits on this computer until it can be sent: any text is kept.
         m_fields.insert(u"parts portal/Memo1"_s,
