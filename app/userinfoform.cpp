@@ -1,5 +1,6 @@
 #include "app/userinfoform.h"
 
+#include "counter/storedtext.h"
 #include "session/account.h"
 #include "session/usercontext.h"
 #include "db/connection.h"
@@ -176,6 +177,15 @@ void TUserInfoForm::ChangePassword()
     }
     if (password.isEmpty()) {
         rp::showMessage(u"Пароль неможе бути пустим"_s, error, rp::MsgIcon::Error, rp::MsgButtons::Ok, this);
+        SpeedButton2->setEnabled(true);
+        return;
+    }
+
+    // A password the code page cannot hold is named here instead of being
+    // refused by the server with its own error.
+    const QString problem = rp::counter::storedTextProblem({{u"Новий пароль"_s, password, kPasswordLength}});
+    if (!problem.isEmpty()) {
+        rp::showMessage(problem, error, rp::MsgIcon::Error, rp::MsgButtons::Ok, this);
         SpeedButton2->setEnabled(true);
         return;
     }

@@ -80,21 +80,22 @@ QList<StoredText> intakeTexts(const IntakeFields &f)
         {u"Примітки"_s, toStoredLines(f.notes), width::Comment},
         {u"Стан пристрою"_s, toStoredLines(f.condition), width::Comment2},
         {u"Комплектність"_s, completenessText(f.complect), width::Comment3},
-        // The additional fields go into one column; each is named for its
-        // characters, the whole for its length (below).
-        {u"Клієнт"_s, f.client, 0},
-        {u"Телефон"_s, f.telefon, 0},
-        {u"Адреса"_s, f.adres, 0},
-        {u"Заявлена несправність"_s, f.nespravnist, 0},
-        {u"Побажання замовника"_s, f.pobazanya, 0},
-        {u"Вартість виробу"_s, f.vartist, 0},
-        {u"Фірма продавець"_s, f.firma, 0},
-        {u"Адреса фірми"_s, f.firmaAdres, 0},
-        {u"Місто фірми"_s, f.firmaTown, 0},
-        {u"Телефон фірми"_s, f.firmaTelefon, 0},
-        {u"e-mail"_s, f.mail, 0},
-        {u"fax"_s, f.fax, 0},
-        {u"Код умови+симптому"_s, f.whenSimpt, 0},
+        // The additional fields go into one column: each is named for its
+        // characters and for a length no column could hold, the whole for
+        // its length together (below).
+        {u"Клієнт"_s, f.client, width::Comment4},
+        {u"Телефон"_s, f.telefon, width::Comment4},
+        {u"Адреса"_s, f.adres, width::Comment4},
+        {u"Заявлена несправність"_s, f.nespravnist, width::Comment4},
+        {u"Побажання замовника"_s, f.pobazanya, width::Comment4},
+        {u"Вартість виробу"_s, f.vartist, width::Comment4},
+        {u"Фірма продавець"_s, f.firma, width::Comment4},
+        {u"Адреса фірми"_s, f.firmaAdres, width::Comment4},
+        {u"Місто фірми"_s, f.firmaTown, width::Comment4},
+        {u"Телефон фірми"_s, f.firmaTelefon, width::Comment4},
+        {u"e-mail"_s, f.mail, width::Comment4},
+        {u"fax"_s, f.fax, width::Comment4},
+        {u"Код умови+симптому"_s, f.whenSimpt, width::Comment4},
     };
 }
 

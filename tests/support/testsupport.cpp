@@ -271,4 +271,19 @@ QList<QVariantList> adminRows(const QString &sql, const QVariantMap &binds)
     return rows;
 }
 
+QList<QVariantMap> adminRecords(const QString &sql, const QVariantMap &binds)
+{
+    const auto q = run(sql, binds);
+    QList<QVariantMap> rows;
+    while (q->next()) {
+        QVariantMap r;
+        for (int i = 0; i < q->columnCount(); ++i)
+            r.insert(q->columnName(i).toUpper(), q->value(i));
+        rows << r;
+    }
+    q->close();
+    admin().commit();
+    return rows;
+}
+
 } // namespace rp::test

@@ -102,6 +102,8 @@ QString serverHost();
 void adminExec(const QString &sql, const QVariantMap &binds = {});
 QVariant adminValue(const QString &sql, const QVariantMap &binds = {});
 QList<QVariantList> adminRows(const QString &sql, const QVariantMap &binds = {});
+// The rows with their columns by upper-case name.
+QList<QVariantMap> adminRecords(const QString &sql, const QVariantMap &binds = {});
 
 // This run's tag: names made with it stay unique also when the suites run
 // again against the same server.
