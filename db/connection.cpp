@@ -252,9 +252,15 @@ void Connection::close()
     if (isc_detach_database(status, &d->db))
         d->db = 0;
     d->db = 0;
+    d->idle.clear(); // their handles went with the attachment
     d->probe.reset();
     d->lastProbeFailed = false;
     d->writeDepth = 0;
+}
+
+void Connection::dropIdleStatements()
+{
+    d->idle.clear();
 }
 
 bool Connection::isOpen() const

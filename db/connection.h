@@ -37,6 +37,10 @@ public:
     void open(const QString &host, const QString &user, const QString &password);
     // Rolls back an active transaction and detaches; never throws.
     void close();
+    // Statements stay prepared after their Query has gone, for the next one
+    // with the same text. A prepared statement keeps the triggers it was
+    // prepared with: after the schema changed, drop them.
+    void dropIdleStatements();
     bool isOpen() const;
     const QString &name() const;
     // The user name the connection logged in with.

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <memory>
+#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -35,6 +36,8 @@ struct Probe
     QElapsedTimer started;
 };
 
+class Statement;
+
 struct ConnectionState
 {
     QString name;
@@ -48,6 +51,13 @@ struct ConnectionState
     int writeDepth = 0; // active write guards
     std::shared_ptr<Probe> probe;
     bool lastProbeFailed = false;
+
+    // Statements whose Query has gone, still prepared, for the next Query
+    // with the same text: windows and saves build their queries anew on every
+    // use, and each prepare costs the server a parse and a round trip.
+    std::deque<std::unique_ptr<Statement>> idle;
+    std::unique_ptr<Statement> takeIdle(const QByteArray &sql);
+    void keepIdle(std::unique_ptr<Statement> statement) noexcept;
 
     bool open() const { return db != 0; }
     void ensureTransaction();
@@ -71,6 +81,8 @@ public:
     int rowsAffected();
 
     int parameterCount();
+    // Prepared on the attachment that is open now.
+    bool prepared() const { return m_handle && m_attachment == connection.attachment && connection.db; }
     int columnCount() const { return out ? out->sqld : 0; }
     const XSQLVAR &column(int i) const { return out->sqlvar[i]; }
     QString columnName(int i) const;

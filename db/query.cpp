@@ -329,11 +329,14 @@ Query::Query(Connection &connection, const QString &sql)
     setSql(sql);
 }
 
-Query::~Query() = default;
+Query::~Query()
+{
+    m_connection->state().keepIdle(std::move(m_statement));
+}
 
 void Query::setSql(const QString &sql)
 {
-    m_statement.reset();
+    m_connection->state().keepIdle(std::move(m_statement));
     m_columns.clear();
     m_sql = sql;
     m_values.clear();
@@ -345,7 +348,10 @@ void Query::ensureStatement() const
 {
     if (!m_statement) {
         QStringList names;
-        m_statement = std::make_unique<Statement>(m_connection->state(), positional(m_sql, names));
+        const QByteArray text = positional(m_sql, names).toUtf8();
+        m_statement = m_connection->state().takeIdle(text);
+        if (!m_statement)
+            m_statement = std::make_unique<Statement>(m_connection->state(), QString::fromUtf8(text));
     }
 }
 

@@ -70,6 +70,33 @@ Statement::~Statement()
     release();
 }
 
+namespace {
+// Enough for every statement a window and its saves use in turn.
+constexpr size_t kIdleStatements = 64;
+}
+
+std::unique_ptr<Statement> ConnectionState::takeIdle(const QByteArray &text)
+{
+    for (auto it = idle.rbegin(); it != idle.rend(); ++it) {
+        if ((*it)->sql == text) {
+            std::unique_ptr<Statement> statement = std::move(*it);
+            idle.erase(std::next(it).base());
+            return statement;
+        }
+    }
+    return {};
+}
+
+void ConnectionState::keepIdle(std::unique_ptr<Statement> statement) noexcept
+{
+    if (!statement || !statement->prepared())
+        return;
+    statement->closeCursor();
+    idle.push_back(std::move(statement));
+    if (idle.size() > kIdleStatements)
+        idle.pop_front();
+}
+
 void Statement::release()
 {
     // A handle of an attachment that has gone is not ours to free any more.

@@ -493,7 +493,11 @@ private slots:
                             "'allow "_s + imei + u"')) then exception e_unknown_model; end"_s);
         rp::test::adminExec(u"grant usage on exception e_unknown_model to trigger t_refuse_intake"_s);
         rp::test::adminExec(u"grant select on tovar_detal to trigger t_refuse_intake"_s);
-        auto dropTrigger = qScopeGuard([] { rp::test::adminExec(u"drop trigger t_refuse_intake"_s); });
+        rp::db::Connection::main().dropIdleStatements();
+        auto dropTrigger = qScopeGuard([] {
+            rp::db::Connection::main().dropIdleStatements();
+            rp::test::adminExec(u"drop trigger t_refuse_intake"_s);
+        });
         auto w = open();
         fill(*w, imei);
         typeInto(w->m_comment1, u"примітка"_s);

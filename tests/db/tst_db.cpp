@@ -208,6 +208,42 @@ private slots:
         QCOMPARE(rows[1][2].toInt(), 1);
     }
 
+    // A query built anew with the same text takes over the statement of one
+    // that has gone: it starts at the first row even when the last one left
+    // rows unread, two live queries of one text never share a cursor, and a
+    // statement kept from before a reconnect is prepared again.
+    void statementsOutliveTheirQuery()
+    {
+        Connection &main = Connection::main();
+        const QString text = u"select id from mhistory where id <= :top order by id"_s;
+        qint64 first = 0;
+        {
+            Query q(text);
+            q.bind(u"top"_s, 1000000).exec();
+            QVERIFY(q.next());
+            first = q.integer(u"id"_s);
+            QVERIFY(q.next()); // rows left unread
+        }
+        Query a(text);
+        a.bind(u"top"_s, 1000000).exec();
+        QVERIFY(a.next());
+        QCOMPARE(a.integer(u"id"_s), first);
+        Query b(text);
+        b.bind(u"top"_s, first).exec();
+        QVERIFY(b.next());
+        QVERIFY(!b.next());
+        QVERIFY(a.next());
+        QVERIFY(a.integer(u"id"_s) > first);
+        a.close();
+
+        main.close();
+        main.open(test::serverHost());
+        Query again(text);
+        again.bind(u"top"_s, first).exec();
+        QVERIFY(again.next());
+        QCOMPARE(again.integer(u"id"_s), first);
+    }
+
     // Values bind by type: a NUMERIC column takes the exact amount, a text
     // that is no number is refused by the server (never read as 0), and a
     // positional statement binds by index.
