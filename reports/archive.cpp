@@ -3,10 +3,12 @@
 #include "platform/paths.h"
 #include "reports/engine/pagepainter.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <optional>
@@ -68,7 +70,25 @@ Claim claim(const QString &path, QString *error)
     return Claim::Failed;
 }
 
+// One writer thread: documents are written in the order they were prepared,
+// and the program waits for the last one before it ends.
+QThreadPool &writers()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        qAddPostRoutine(&DocumentArchive::waitForWrites);
+        return p;
+    }();
+    return *pool;
+}
+
 } // namespace
+
+void DocumentArchive::waitForWrites()
+{
+    writers().waitForDone();
+}
 
 QString DocumentArchive::folder(const ArchivePlace &place, QString *error)
 {
@@ -83,7 +103,8 @@ QString DocumentArchive::folder(const ArchivePlace &place, QString *error)
 }
 
 bool DocumentArchive::keep(const report::PreparedReport &report, const QString &templateFile, const ArchivePlace &place,
-                           const QDateTime &when, QString *folderOut, QString *error)
+                           const QDateTime &when, QString *folderOut, QString *error,
+                           std::function<void(const QString &reason)> failed)
 {
     QString why;
     const QString dir = folder(place, &why);
@@ -120,18 +141,23 @@ bool DocumentArchive::keep(const report::PreparedReport &report, const QString &
             return fail(why);
     }
 
-    const QString pdf = base + u".pdf"_s;
-    const QString prepared = base + u".rpr"_s;
-    if (!report::PagePainter::exportPdf(report, pdf, &why) || !report.save(prepared, &why)) {
+    writers().start([report, base, failed = std::move(failed)] {
+        const QString pdf = base + u".pdf"_s;
+        const QString prepared = base + u".rpr"_s;
+        QString why;
+        if (report::PagePainter::exportPdf(report, pdf, &why) && report.save(prepared, &why))
+            return;
         QFile::remove(pdf);
         QFile::remove(prepared);
-        return fail(why);
-    }
+        if (failed)
+            QMetaObject::invokeMethod(qApp, [failed, why] { failed(why); }, Qt::QueuedConnection);
+    });
     return true;
 }
 
 QList<ArchivedDocument> DocumentArchive::documents(const ArchivePlace &place)
 {
+    waitForWrites();
     const QString dir = folder(place);
     if (dir.isEmpty())
         return {};
@@ -171,6 +197,7 @@ QList<ArchivedDocument> DocumentArchive::documents(const ArchivePlace &place)
 
 bool DocumentArchive::hasDocuments(const ArchivePlace &place)
 {
+    waitForWrites();
     const QString dir = folder(place);
     return !dir.isEmpty() && !QDir(dir).entryList({u"*.rpr"_s}, QDir::Files).isEmpty();
 }

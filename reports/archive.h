@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace rp {
 
 // What a kept document belongs to: an order (receipts and issue acts), a
@@ -45,13 +47,19 @@ public:
     // number (a folder name is never made of other text).
     static QString folder(const ArchivePlace &place, QString *error = nullptr);
 
-    // Writes both files; false with the reason when either could not be
-    // written (nothing half-written is left). folder gets the place's
+    // Claims both names at once (never over an earlier document) and writes
+    // the files on the archive's own thread, so that the preview does not
+    // wait for the PDF. false with the reason when the folder or the names
+    // cannot be made; a write that fails later removes both files and calls
+    // failed with the reason on the GUI thread. folder gets the place's
     // folder, also on failure, for the message.
     static bool keep(const report::PreparedReport &report, const QString &templateFile, const ArchivePlace &place,
-                     const QDateTime &when, QString *folder, QString *error);
+                     const QDateTime &when, QString *folder, QString *error,
+                     std::function<void(const QString &reason)> failed = {});
+    // Returns once every document handed to keep() is written (or removed).
+    static void waitForWrites();
 
-    // The place's documents, newest first.
+    // The place's documents, newest first; waits for the writes first.
     static QList<ArchivedDocument> documents(const ArchivePlace &place);
     static bool hasDocuments(const ArchivePlace &place);
 };

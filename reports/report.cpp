@@ -6,12 +6,21 @@
 #include "platform/paths.h"
 #include "reports/engine/previewwindow.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 
 using namespace Qt::StringLiterals;
 
 namespace rp {
+
+namespace {
+void warnNotKept(const QString &folder, const QString &reason, QWidget *parent)
+{
+    showMessage(u"Документ не збережено в папці %1: %2."_s.arg(folder, reason), u"Увага"_s, MsgIcon::Warning,
+                MsgButtons::Ok, parent);
+}
+} // namespace
 
 Report::Report(QWidget *window)
     : m_window(window)
@@ -70,9 +79,11 @@ bool Report::ShowReport()
     }
     if (m_archive) {
         QString folder;
-        if (!DocumentArchive::keep(m_prepared, m_fileName, *m_archive, Clock::now(), &folder, &error))
-            showMessage(u"Документ не збережено в папці %1: %2."_s.arg(folder, error), u"Увага"_s, MsgIcon::Warning,
-                        MsgButtons::Ok, m_window);
+        // A write that fails later is told without a parent: the window may be gone by then.
+        const QString placeFolder = QDir::toNativeSeparators(DocumentArchive::folder(*m_archive));
+        if (!DocumentArchive::keep(m_prepared, m_fileName, *m_archive, Clock::now(), &folder, &error,
+                                   [placeFolder](const QString &reason) { warnNotKept(placeFolder, reason, nullptr); }))
+            warnNotKept(folder, error, m_window);
     }
     showPreparedReport(m_prepared, m_window);
     return true;

@@ -22,10 +22,12 @@ namespace {
 constexpr double U = PagePainter::kUnitsPerMm;
 
 // Rich text is laid out against a device of 2540 dpi, i.e. one pixel per
-// layout unit, whatever device it is finally drawn on.
+// layout unit, whatever device it is finally drawn on. Each thread keeps its
+// own (documents are also written on the archive's thread), as do the caches
+// below.
 QPaintDevice *layoutDevice()
 {
-    static QImage *image = [] {
+    thread_local QImage *image = [] {
         auto *img = new QImage(1, 1, QImage::Format_RGB32);
         img->setDotsPerMeterX(int(U * 1000));
         img->setDotsPerMeterY(int(U * 1000));
@@ -127,7 +129,7 @@ void drawRichText(QPainter &p, const PreparedItem &it)
 // for each zoom.
 QImage scaledPicture(const QImage &picture, const QSize &size)
 {
-    static QCache<QString, QImage> cache(8);
+    thread_local QCache<QString, QImage> cache(8);
     const QString key = u"%1:%2x%3"_s.arg(picture.cacheKey()).arg(size.width()).arg(size.height());
     if (const QImage *hit = cache.object(key))
         return *hit;
@@ -167,7 +169,7 @@ QFont PagePainter::font(const TextStyle &style)
 {
     // Fonts are made often (every text of every page); the few styles of a
     // report are kept.
-    static QHash<QString, QFont> cache;
+    thread_local QHash<QString, QFont> cache;
     const QString key = style.family + u'|' + QString::number(style.size) + u'|' + QChar(u'0' + style.bold)
                         + QChar(u'0' + style.italic) + QChar(u'0' + style.underline);
     auto it = cache.constFind(key);

@@ -180,6 +180,21 @@ private slots:
         }
     }
 
+    // The files are written after keep() returns: a write that fails then
+    // leaves neither file and tells its reason once, on the GUI thread.
+    void writeFailingLaterLeavesNothing()
+    {
+        const ArchivePlace order = place(ArchiveKind::Order, u"556"_s);
+        QString folder, error;
+        QStringList reasons;
+        QVERIFY(DocumentArchive::keep(report::PreparedReport(), u"gartalon.frf"_s, order, QDateTime(QDate(2026, 3, 1), QTime(9, 0)),
+                                      &folder, &error, [&reasons](const QString &reason) { reasons << reason; }));
+        DocumentArchive::waitForWrites();
+        QTRY_COMPARE(reasons, QStringList{u"Звіт не має сторінок"_s});
+        QVERIFY(!DocumentArchive::hasDocuments(order));
+        QCOMPARE(QDir(DocumentArchive::folder(order)).entryList(QDir::Files), QStringList());
+    }
+
     // Two documents of one template in one second both stay; the list puts
     // the newest first, the later of the same second before the earlier.
     void neverWrittenOver()
