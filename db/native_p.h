@@ -69,7 +69,7 @@ struct ConnectionState
 class Statement
 {
 public:
-    Statement(ConnectionState &connection, const QString &sql);
+    Statement(ConnectionState &connection, const QByteArray &sql); // UTF-8, placeholders as "?"
     ~Statement();
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;

@@ -341,17 +341,15 @@ void Query::setSql(const QString &sql)
     m_sql = sql;
     m_values.clear();
     m_bound.clear();
-    positional(sql, m_names);
+    m_positional = positional(sql, m_names).toUtf8();
 }
 
 void Query::ensureStatement() const
 {
     if (!m_statement) {
-        QStringList names;
-        const QByteArray text = positional(m_sql, names).toUtf8();
-        m_statement = m_connection->state().takeIdle(text);
+        m_statement = m_connection->state().takeIdle(m_positional);
         if (!m_statement)
-            m_statement = std::make_unique<Statement>(m_connection->state(), QString::fromUtf8(text));
+            m_statement = std::make_unique<Statement>(m_connection->state(), m_positional);
     }
 }
 

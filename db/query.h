@@ -108,6 +108,7 @@ private:
 
     Connection *m_connection;
     QString m_sql;
+    QByteArray m_positional;           // the text as the server takes it, UTF-8 with "?"
     QStringList m_names;               // a named parameter per position
     QSet<QString> m_bound;
     std::vector<QVariant> m_values;    // by position

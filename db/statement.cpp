@@ -59,9 +59,9 @@ ISC_TIME iscTime(const QTime &time)
 
 } // namespace
 
-Statement::Statement(ConnectionState &connection, const QString &text)
+Statement::Statement(ConnectionState &connection, const QByteArray &text)
     : connection(connection)
-    , sql(text.toUtf8())
+    , sql(text)
 {
 }
 
