@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -61,6 +62,24 @@ TArchiveForm::TArchiveForm(QWidget *parent, const ArchivePlace &place, const QSt
     View->setFocus();
 }
 
+namespace {
+// What the clerk calls each document; a template without a name here shows
+// its file name.
+QString documentName(const QString &templateName)
+{
+    static const QHash<QString, QString> names = {
+        {u"gartalon"_s, u"Квитанція про прийом"_s},
+        {u"gartalon_mobilochka"_s, u"Квитанція про прийом"_s},
+        {u"dovidka"_s, u"Довідка про видачу"_s},
+        {u"dovidka_mobilochka"_s, u"Довідка про видачу"_s},
+        {u"akt_priyom_pered"_s, u"Акт прийому-передачі"_s},
+        {u"akt_fin_pered"_s, u"Акт фінансової передачі"_s},
+        {u"zvit"_s, u"Звіт по виконаній роботі"_s},
+    };
+    return names.value(templateName.toLower(), templateName);
+}
+} // namespace
+
 void TArchiveForm::Reload()
 {
     m_documents = DocumentArchive::documents(m_place);
@@ -68,7 +87,7 @@ void TArchiveForm::Reload()
     for (const ArchivedDocument &d : m_documents) {
         auto *item = new QTreeWidgetItem(View);
         item->setText(0, Formats::dateTimeToText(d.time));
-        item->setText(1, d.templateName);
+        item->setText(1, documentName(d.templateName));
         item->setText(2, QFileInfo(d.pdf).fileName());
     }
     if (View->topLevelItemCount() > 0)

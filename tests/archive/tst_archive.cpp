@@ -261,7 +261,7 @@ private slots:
         counter::test::showActive(&form);
         QCOMPARE(form.windowTitle(), u"Документи замовлення №"_s + number);
         QCOMPARE(form.View->topLevelItemCount(), 1);
-        QCOMPARE(form.View->topLevelItem(0)->text(1), u"gartalon"_s);
+        QCOMPARE(form.View->topLevelItem(0)->text(1), u"Квитанція про прийом"_s);
         form.View->setFocus();
         QTest::keyClick(form.View, Qt::Key_Return);
         QCOMPARE(m_previews.count, 2);
