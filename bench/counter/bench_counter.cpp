@@ -20,6 +20,7 @@
 // RP_BENCH_ROUNDS the number of rounds of each comparison.
 
 #include "bench/benchrounds.h"
+#include "bench/benchserver.h"
 #include "counter/intakefields.h"
 #include "counter/intakestore.h"
 #include "counter/priyomf.h"
@@ -35,13 +36,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -61,45 +60,11 @@ using namespace rp::counter;
 namespace {
 
 const QString kState = QStringLiteral(RP_BENCH_STATE);
-const QString kSource = QStringLiteral(RP_SOURCE_DIR);
 
 QString host()
 {
-    const QString h = qEnvironmentVariable("RP_BENCH_HOST");
-    return h.isEmpty() ? u"127.0.0.18"_s : h;
+    return rp::bench::PrivateServer::host(u"127.0.0.18"_s);
 }
-
-bool run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(program, args);
-    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
-        std::fprintf(stderr, "%s failed\n%s", qPrintable(program), p.readAllStandardOutput().constData());
-        return false;
-    }
-    return true;
-}
-
-// The private server: started fresh for the run, stopped when it ends.
-struct Server
-{
-    bool started = false;
-    bool start(int models)
-    {
-        started = run(u"bash"_s, {kSource + u"/server/fbserver.sh"_s, u"start"_s, u"--fresh"_s, u"--state"_s, kState,
-                                  u"--host"_s, host(), u"--data"_s, kSource + u"/tests/fixtures/data.sql"_s});
-        return started
-               && run(QCoreApplication::applicationDirPath() + u"/gendata"_s,
-                      {u"--host"_s, host(), u"--state"_s, kState, u"--models"_s, QString::number(models)});
-    }
-    ~Server()
-    {
-        if (started)
-            run(u"bash"_s, {kSource + u"/server/fbserver.sh"_s, u"stop"_s, u"--state"_s, kState});
-    }
-};
-
 
 double ms(const QElapsedTimer &t)
 {
@@ -385,8 +350,10 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
 
     const int models = qEnvironmentVariableIsSet("RP_BENCH_MODELS") ? qEnvironmentVariableIntValue("RP_BENCH_MODELS") : 50000;
-    Server server;
-    if (!server.start(models))
+    // Started fresh for the run, stopped when it ends.
+    rp::bench::PrivateServer server(kState, host());
+    if (!server.start({rp::bench::PrivateServer::sourceFile(u"tests/fixtures/data.sql"_s)}, true)
+        || !server.generate({u"--models"_s, QString::number(models)}))
         return 1;
     try {
         db::Connection::main().open(host());
@@ -404,10 +371,8 @@ int main(int argc, char **argv)
     db.setHostName(host());
     db.setPort(4050);
     db.setDatabaseName(u"D:\\BASARV\\BASA\\BASA.GDB"_s);
-    QFile password(kState + u"/firebird/sysdba.password"_s);
-    password.open(QIODevice::ReadOnly);
     db.setUserName(u"SYSDBA"_s);
-    db.setPassword(QString::fromLatin1(password.readAll().trimmed()));
+    db.setPassword(server.sysdbaPassword());
     db.setConnectOptions(u"ISC_DPB_LC_CTYPE=UTF8;ISC_DPB_SQL_DIALECT=3"_s);
     if (!db.open()) {
         std::fprintf(stderr, "%s\n", qPrintable(db.lastError().text()));

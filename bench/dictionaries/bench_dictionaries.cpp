@@ -13,6 +13,7 @@
 // RP_BENCH_ROUNDS overrides the number of rounds (default 21).
 
 #include "bench/benchrounds.h"
+#include "bench/benchserver.h"
 #include "db/connection.h"
 #include "db/hosts.h"
 #include "db/query.h"
@@ -21,7 +22,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QProcess>
 #include <QProgressBar>
 #include <QWidget>
 
@@ -39,7 +39,6 @@ namespace {
 
 const QString kHost = u"127.0.0.15"_s;
 const QString kState = QStringLiteral(RP_BENCH_STATE);
-const QString kSource = QStringLiteral(RP_SOURCE_DIR);
 constexpr int kDemoModels = 2000;
 constexpr int kAddedModels = 50000;
 const char *const kUser = "REGION";
@@ -65,27 +64,6 @@ rp::grid::TMemoryGrid &dictionary(int i)
     return tables[i]();
 }
 
-bool runScript(const QStringList &arguments)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start(u"bash"_s, QStringList{kSource + u"/server/fbserver.sh"_s} + arguments);
-    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-// The private server, stopped when this goes out of scope however the run ends.
-struct Server
-{
-    bool start(bool fresh)
-    {
-        QStringList args{u"start"_s, u"--state"_s, kState, u"--host"_s, kHost, u"--data"_s, kSource + u"/server/demo/data.sql"_s};
-        if (fresh)
-            args << u"--fresh"_s;
-        return runScript(args);
-    }
-    ~Server() { runScript({u"stop"_s, u"--state"_s, kState}); }
-};
-
 qint64 modelCount()
 {
     rp::db::Query q(u"select count(*) from tovar_list"_s);
@@ -95,15 +73,6 @@ qint64 modelCount()
     q.close();
     rp::db::Connection::main().rollback();
     return n;
-}
-
-bool addModels()
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start(QCoreApplication::applicationDirPath() + u"/gendata"_s,
-            {u"--host"_s, kHost, u"--state"_s, kState, u"--models"_s, QString::number(kAddedModels)});
-    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 // --- The limit: the client library's own loop ---------------------------------------------
@@ -257,8 +226,10 @@ int main(int argc, char **argv)
     rp::Formats::setLocale(QLocale(QLocale::Ukrainian, QLocale::Ukraine));
     const int rounds = rp::bench::roundCount(21);
 
-    Server server;
-    if (!server.start(false))
+    // Stopped when this goes out of scope, however the run ends.
+    rp::bench::PrivateServer server(kState, kHost);
+    const QStringList demo{rp::bench::PrivateServer::sourceFile(u"server/demo/data.sql"_s)};
+    if (!server.start(demo))
         return 1;
     try {
         rp::db::Connection &main = rp::db::Connection::main();
@@ -268,13 +239,13 @@ int main(int argc, char **argv)
             if (models != kDemoModels) {
                 // Not the demo's models nor the enlarged set: start from the demo again.
                 main.close();
-                if (!server.start(true))
+                if (!server.start(demo, true))
                     return 1;
                 main.open(kHost, QString::fromLatin1(kUser), QString::fromLatin1(kPassword));
             }
             std::printf("adding %d models (once; the database is kept in %s)\n", kAddedModels, qPrintable(kState));
             std::fflush(stdout);
-            if (!addModels())
+            if (!server.generate({u"--models"_s, QString::number(kAddedModels)}))
                 return 1;
             models = modelCount();
         }

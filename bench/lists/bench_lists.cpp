@@ -18,6 +18,7 @@
 //
 // RP_BENCH_ROUNDS overrides the number of rounds (default 9).
 
+#include "bench/benchserver.h"
 #include "db/connection.h"
 #include "db/query.h"
 #include "db/server.h"
@@ -33,10 +34,8 @@
 #include "session/usercontext.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -61,61 +60,27 @@ int rounds()
     return qEnvironmentVariableIsSet("RP_BENCH_ROUNDS") ? qMax(1, qEnvironmentVariableIntValue("RP_BENCH_ROUNDS")) : 9;
 }
 
-QString stateDir()
+// The enlarged database is made on the first run and kept.
+bool prepare(rp::bench::PrivateServer &server)
 {
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() + u"/../bench-state/lists"_s);
-}
-
-bool run(const QString &program, const QStringList &args, int timeoutMs)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start(program, args);
-    if (!p.waitForFinished(timeoutMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        std::fprintf(stderr, "bench_lists: %s failed\n", qPrintable(program + u' ' + args.join(u' ')));
+    const QString marker = server.state() + u"/enlarged"_s;
+    const bool fresh = !QFile::exists(marker);
+    QStringList data;
+    if (fresh)
+        data << rp::bench::PrivateServer::sourceFile(u"server/demo/data.sql"_s);
+    if (!server.start(data, fresh))
         return false;
+    if (fresh) {
+        std::printf("Enlarging the benchmark database (once): gendata --operations 200000\n");
+        std::fflush(stdout);
+        if (!server.generate({u"--operations"_s, u"200000"_s}))
+            return false;
+        QFile f(marker);
+        if (!f.open(QIODevice::WriteOnly))
+            return false;
     }
     return true;
 }
-
-// The private server: started for the run, stopped when the run ends. The
-// enlarged database is made on the first run and kept.
-class Server
-{
-public:
-    bool start()
-    {
-        const QString script = QStringLiteral(RP_SOURCE_DIR) + u"/server/fbserver.sh"_s;
-        const QString marker = stateDir() + u"/enlarged"_s;
-        QStringList args{u"start"_s, u"--state"_s, stateDir(), u"--host"_s, kHost};
-        const bool fresh = !QFile::exists(marker);
-        if (fresh)
-            args << u"--fresh"_s << u"--data"_s << QStringLiteral(RP_SOURCE_DIR) + u"/server/demo/data.sql"_s;
-        if (!run(u"bash"_s, QStringList{script} + args, 300000))
-            return false;
-        m_started = true;
-        if (fresh) {
-            std::printf("Enlarging the benchmark database (once): gendata --operations 200000\n");
-            std::fflush(stdout);
-            if (!run(QCoreApplication::applicationDirPath() + u"/gendata"_s,
-                     {u"--host"_s, kHost, u"--state"_s, stateDir(), u"--operations"_s, u"200000"_s}, 3600000))
-                return false;
-            QFile f(marker);
-            if (!f.open(QIODevice::WriteOnly))
-                return false;
-        }
-        return true;
-    }
-    ~Server()
-    {
-        if (m_started)
-            run(u"bash"_s, {QStringLiteral(RP_SOURCE_DIR) + u"/server/fbserver.sh"_s, u"stop"_s, u"--state"_s, stateDir()},
-                60000);
-    }
-
-private:
-    bool m_started = false;
-};
 
 struct Shared
 {
@@ -380,8 +345,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     rp::Formats::setLocale(QLocale(QLocale::Ukrainian, QLocale::Ukraine));
 
-    Server server;
-    if (!server.start())
+    // Stopped when the run ends, however it ends.
+    rp::bench::PrivateServer server(QStringLiteral(RP_BENCH_STATE), kHost);
+    if (!prepare(server))
         return 1;
     Shared shared;
     g = &shared;

@@ -18,6 +18,7 @@
 // are shared: the ratio of one run moves with their load, so look at the
 // ratios by round as well.
 
+#include "bench/benchserver.h"
 #include "db/connection.h"
 #include "db/hosts.h"
 #include "grid/view/mgview.h"
@@ -33,7 +34,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 
 #include <benchmark/benchmark.h>
@@ -55,47 +55,23 @@ const QString kDemoPoint = u"1"_s; // "Мобі-Сервіс Хрещатик", 
 
 // --- The private server ------------------------------------------------------
 
-class Server
+// The demo data enlarged once by gendata and kept; a database whose
+// enlarging never finished is made again.
+bool prepare(rp::bench::PrivateServer &server)
 {
-public:
-    bool start()
-    {
-        const QString state = QStringLiteral(RP_BENCH_STATE);
-        const QString marker = state + u"/generated-%1"_s.arg(kOperations);
-        const bool ready = QFile::exists(marker);
-        QStringList args{u"start"_s, u"--state"_s, state, u"--host"_s, host(), u"--data"_s,
-                         QStringLiteral(RP_SOURCE_DIR "/server/demo/data.sql")};
-        // A database whose enlarging never finished is made again.
-        if (!ready)
-            args << u"--fresh"_s;
-        if (QProcess::execute(launcher(), args) != 0)
-            return false;
-        m_started = true;
-        if (ready)
-            return true;
-        std::printf("Enlarging the demo data by %d intakes (once; kept in %s)\n", kOperations, qPrintable(state));
-        std::fflush(stdout);
-        const QString gendata = QCoreApplication::applicationDirPath() + u"/gendata"_s;
-        if (QProcess::execute(gendata, {u"--host"_s, host(), u"--state"_s, state, u"--operations"_s,
-                                        QString::number(kOperations)})
-            != 0)
-            return false;
-        QFile f(marker);
-        return f.open(QIODevice::WriteOnly);
-    }
-    void stop()
-    {
-        if (m_started)
-            QProcess::execute(launcher(), {u"stop"_s, u"--state"_s, QStringLiteral(RP_BENCH_STATE)});
-        m_started = false;
-    }
-    ~Server() { stop(); }
-    static QString host() { return QStringLiteral(RP_BENCH_HOST); }
-
-private:
-    static QString launcher() { return QStringLiteral(RP_SOURCE_DIR "/server/fbserver.sh"); }
-    bool m_started = false;
-};
+    const QString marker = server.state() + u"/generated-%1"_s.arg(kOperations);
+    const bool ready = QFile::exists(marker);
+    if (!server.start({rp::bench::PrivateServer::sourceFile(u"server/demo/data.sql"_s)}, !ready))
+        return false;
+    if (ready)
+        return true;
+    std::printf("Enlarging the demo data by %d intakes (once; kept in %s)\n", kOperations, qPrintable(server.state()));
+    std::fflush(stdout);
+    if (!server.generate({u"--operations"_s, QString::number(kOperations)}))
+        return false;
+    QFile f(marker);
+    return f.open(QIODevice::WriteOnly);
+}
 
 // --- The peer: a minimal client loop -----------------------------------------
 
@@ -345,20 +321,20 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     rp::Formats::setLocale(QLocale(QLocale::Ukrainian, QLocale::Ukraine));
 
-    Server server;
-    if (!server.start()) {
+    rp::bench::PrivateServer server(QStringLiteral(RP_BENCH_STATE), QStringLiteral(RP_BENCH_HOST));
+    if (!prepare(server)) {
         std::fprintf(stderr, "bench_register: the private server could not be prepared\n");
         return 1;
     }
     Bench bench;
     g_bench = &bench;
     try {
-        rp::db::Connection::main().open(Server::host());
+        rp::db::Connection::main().open(server.host());
     } catch (const std::exception &e) {
         std::fprintf(stderr, "bench_register: %s\n", e.what());
         return 1;
     }
-    if (!bench.peer.attach(Server::host()))
+    if (!bench.peer.attach(server.host()))
         return 1;
 
     UserContext &uc = userContext();

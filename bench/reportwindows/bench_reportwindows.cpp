@@ -13,6 +13,7 @@
 // under the build's bench-state/reportwindows; both are stopped at the end.
 // The enlarged database is kept for the next run.
 
+#include "bench/benchserver.h"
 #include "db/connection.h"
 #include "db/query.h"
 #include "grid/view/mgview.h"
@@ -32,7 +33,6 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -62,23 +62,12 @@ constexpr int kDownloadRounds = 11;
 
 QString host()
 {
-    const QString h = qEnvironmentVariable("RP_BENCH_HOST");
-    return h.isEmpty() ? u"127.0.0.20"_s : h;
+    return rp::bench::PrivateServer::host(u"127.0.0.20"_s);
 }
 
 QString stateDir()
 {
     return QStringLiteral(RP_BENCH_STATE);
-}
-
-bool run(const QString &script, const QStringList &args)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(u"bash"_s, QStringList{QStringLiteral(RP_SOURCE_DIR) + script} + args);
-    const bool ok = p.waitForFinished(600000) && p.exitCode() == 0;
-    std::printf("%s", p.readAll().constData());
-    return ok;
 }
 
 // --- The peer of the statistics: the Firebird client library, nothing else ---------------------
@@ -255,42 +244,21 @@ bool plainDownload(const QString &path)
 
 // --- Servers and data ----------------------------------------------------------------------------
 
-struct Servers
+// The picture the downloads fetch, made once and kept with the state.
+bool makePicture()
 {
-    QProcess ftp;
-    bool database = false;
-
-    bool start()
-    {
-        QDir().mkpath(stateDir() + u"/documents"_s);
-        database = run(u"/server/fbserver.sh"_s, {u"start"_s, u"--state"_s, stateDir(), u"--host"_s, host(), u"--data"_s,
-                                                  QStringLiteral(RP_SOURCE_DIR "/server/demo/data.sql")});
-        if (!database)
-            return false;
-        const QString picture = stateDir() + u"/documents/"_s + kPicture;
-        if (QFileInfo(picture).size() != kPictureSize) {
-            QFile f(picture);
-            if (!f.open(QIODevice::WriteOnly))
-                return false;
-            const QByteArray block(1024 * 1024, '\x5a');
-            for (qint64 i = 0; i < kPictureSize / block.size(); ++i)
-                f.write(block);
-        }
-        ftp.start(u"/usr/bin/python3"_s, {QStringLiteral(RP_SOURCE_DIR "/server/ftp_server.py"), u"--host"_s, host(),
-                                          u"--port"_s, u"4042"_s, u"--user"_s, u"ftp_rportal_user"_s, u"--password"_s,
-                                          u"vurat4"_s, u"--dir"_s, stateDir() + u"/documents"_s});
-        return ftp.waitForReadyRead(10000) && ftp.readLine().startsWith("READY");
-    }
-    ~Servers()
-    {
-        if (ftp.state() == QProcess::Running) {
-            ftp.terminate();
-            ftp.waitForFinished(5000);
-        }
-        if (database)
-            run(u"/server/fbserver.sh"_s, {u"stop"_s, u"--state"_s, stateDir()});
-    }
-};
+    const QString picture = stateDir() + u"/documents/"_s + kPicture;
+    if (QFileInfo(picture).size() == kPictureSize)
+        return true;
+    QDir().mkpath(stateDir() + u"/documents"_s);
+    QFile f(picture);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray block(1024 * 1024, '\x5a');
+    for (qint64 i = 0; i < kPictureSize / block.size(); ++i)
+        f.write(block);
+    return true;
+}
 
 struct Period
 {
@@ -300,7 +268,7 @@ struct Period
 
 // Adds intakes of the account until its statistics of the period hold the
 // wanted rows.
-int enlarge(RawStatistics &raw, const Period &p)
+int enlarge(RawStatistics &raw, const Period &p, const QString &ownerPassword)
 {
     const auto rows = [&] {
         return raw.run(QDateTime(p.first, QTime(0, 0)), QDateTime(p.last.addDays(1), QTime(0, 0)),
@@ -308,11 +276,10 @@ int enlarge(RawStatistics &raw, const Period &p)
     };
     int have = rows();
     for (int attempt = 0; have < kWantedRows && attempt < 4; ++attempt) {
-        QFile pass(stateDir() + u"/firebird/sysdba.password"_s);
-        if (!pass.open(QIODevice::ReadOnly))
+        if (ownerPassword.isEmpty())
             return have;
         rp::db::Connection owner(u"bench-owner"_s);
-        owner.open(host(), u"SYSDBA"_s, QString::fromLatin1(pass.readAll().trimmed()));
+        owner.open(host(), u"SYSDBA"_s, ownerPassword);
         rp::gendata::Options o;
         o.account = kAccount;
         o.operations = int((kWantedRows - have) * 1.15) + 200;
@@ -465,8 +432,10 @@ int main(int argc, char **argv)
     });
     curl_global_init(CURL_GLOBAL_DEFAULT);
 
-    Servers servers;
-    if (!servers.start()) {
+    // Both stopped at the end; the database and the picture are kept.
+    rp::bench::PrivateServer servers(stateDir(), host());
+    if (!servers.start({rp::bench::PrivateServer::sourceFile(u"server/demo/data.sql"_s)}) || !makePicture()
+        || !servers.startDocuments(stateDir() + u"/documents"_s)) {
         std::fprintf(stderr, "bench_reportwindows: the servers on %s did not start\n", qPrintable(host()));
         return 1;
     }
@@ -475,7 +444,7 @@ int main(int argc, char **argv)
     int rows = 0;
     {
         RawStatistics raw;
-        rows = enlarge(raw, g.period);
+        rows = enlarge(raw, g.period, servers.sysdbaPassword());
     }
     std::printf("Account %lld: %d rows in the period %s .. %s\n", static_cast<long long>(kAccount), rows,
                 qPrintable(g.period.first.toString(Qt::ISODate)), qPrintable(g.period.last.toString(Qt::ISODate)));

@@ -21,12 +21,12 @@
 // the shared machine's load does not decide the ratio.
 
 #include "bench/benchrounds.h"
+#include "bench/benchserver.h"
 #include "db/connection.h"
 #include "db/dberror.h"
 #include "tools/rportal-load/load.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QProcess>
 
 #include <algorithm>
@@ -38,41 +38,11 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kState = QStringLiteral(RP_BENCH_STATE);
-const QString kSource = QStringLiteral(RP_SOURCE_DIR);
 
 QString host()
 {
-    const QString h = qEnvironmentVariable("RP_BENCH_HOST");
-    return h.isEmpty() ? u"127.0.0.22"_s : h;
+    return rp::bench::PrivateServer::host(u"127.0.0.22"_s);
 }
-
-bool launcher(const QStringList &args)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(u"bash"_s, QStringList{kSource + u"/server/fbserver.sh"_s} + args);
-    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
-        std::fprintf(stderr, "fbserver.sh %s failed\n%s", qPrintable(args.join(u' ')), p.readAllStandardOutput().constData());
-        return false;
-    }
-    return true;
-}
-
-// The private server: started fresh for the run, stopped when it ends.
-struct Server
-{
-    bool started = false;
-    bool start()
-    {
-        started = launcher({u"start"_s, u"--fresh"_s, u"--state"_s, kState, u"--host"_s, host()});
-        return started;
-    }
-    ~Server()
-    {
-        if (started)
-            launcher({u"stop"_s, u"--state"_s, kState});
-    }
-};
 
 // Commits flushed to disk (the server's default) or left to the system.
 bool setForcedWrites(const QString &password, bool on)
@@ -109,13 +79,13 @@ int main(int argc, char *argv[])
     const int roadsPerPoint = qEnvironmentVariableIntValue("RP_BENCH_ROADS") > 0 ? qEnvironmentVariableIntValue("RP_BENCH_ROADS") : 8;
     const std::vector<int> sizes{1, 4, 16};
 
-    Server server;
-    if (!server.start())
+    // Started fresh for the run, stopped when it ends.
+    rp::bench::PrivateServer server(kState, host());
+    if (!server.start({}, true))
         return 1;
-    QFile passwordFile(kState + u"/firebird/sysdba.password"_s);
-    if (!passwordFile.open(QIODevice::ReadOnly))
+    const QString password = server.sysdbaPassword();
+    if (password.isEmpty())
         return 1;
-    const QString password = QString::fromLatin1(passwordFile.readAll().trimmed());
     const qint64 serverPid = rp::load::serverPid(kState);
 
     // Each pass: the rounds at 1, 4 and 16 points. The first with every
