@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <chrono>
 #include <condition_variable>
 #include <thread>
 
@@ -245,12 +246,31 @@ void Connection::close()
             }
         }
     }
-    if (d->tr && isc_rollback_transaction(status, &d->tr))
-        d->tr = 0;
+    // A server that has stopped answering must not hold the program for
+    // ever: the rollback and the detach run on a thread of their own, and
+    // after a few seconds their handles are left to it.
+    struct CloseJob
+    {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool done = false;
+    };
+    auto job = std::make_shared<CloseJob>();
+    std::thread([job, db = d->db, tr = d->tr]() mutable {
+        ISC_STATUS_ARRAY ignored;
+        if (tr)
+            isc_rollback_transaction(ignored, &tr);
+        isc_detach_database(ignored, &db);
+        std::lock_guard lock(job->mutex);
+        job->done = true;
+        job->cv.notify_all();
+    }).detach();
+    {
+        std::unique_lock lock(job->mutex);
+        job->cv.wait_for(lock, std::chrono::seconds(5), [&job] { return job->done; });
+    }
     d->tr = 0;
     ++d->transaction;
-    if (isc_detach_database(status, &d->db))
-        d->db = 0;
     d->db = 0;
     d->idle.clear(); // their handles went with the attachment
     d->probe.reset();

@@ -7,7 +7,11 @@
 #include "platform/formats.h"
 #include "tests/support/testsupport.h"
 
+#include <QFile>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 
@@ -356,6 +360,26 @@ private slots:
                      u"Під охороною"_s);
         }
         main.resetForSearch();
+    }
+
+    // Closing on a server that has stopped answering gives the handles up
+    // after a while instead of waiting for an answer that never comes.
+    void closeOnAFrozenServerReturns()
+    {
+        QFile pidFile(test::stateDir() + u"/firebird/pid"_s);
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        const pid_t pid = pid_t(pidFile.readAll().trimmed().toLongLong());
+        QVERIFY(pid > 0);
+        Connection c(u"frozen"_s);
+        c.open(test::serverHost());
+        Query(c, u"select 1 from rdb$database"_s).exec();
+        QCOMPARE(::kill(pid, SIGSTOP), 0);
+        auto thaw = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
+        c.close();
+        QVERIFY(!c.isOpen());
+        thaw.dismiss();
+        QCOMPARE(::kill(pid, SIGCONT), 0);
+        Query(Connection::main(), u"select 1 from rdb$database"_s).exec(); // the server answers again
     }
 
     void unreachableServerFails()
