@@ -18,6 +18,7 @@
 //
 // RP_BENCH_ROUNDS overrides the number of rounds (default 9).
 
+#include "bench/benchrounds.h"
 #include "bench/benchserver.h"
 #include "db/connection.h"
 #include "db/query.h"
@@ -326,14 +327,7 @@ void BM_ListsOpen(benchmark::State &state)
     }
 }
 
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using rp::bench::median;
 
 } // namespace
 

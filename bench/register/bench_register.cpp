@@ -18,6 +18,7 @@
 // are shared: the ratio of one run moves with their load, so look at the
 // ratios by round as well.
 
+#include "bench/benchrounds.h"
 #include "bench/benchserver.h"
 #include "db/connection.h"
 #include "db/hosts.h"
@@ -302,14 +303,7 @@ void BM_RegisterRounds(benchmark::State &state)
     }
 }
 
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using rp::bench::median;
 
 } // namespace
 
